@@ -1,0 +1,57 @@
+// gzpeek: shows the first 512 decoded bytes of ./input.txt.gz on one line.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "app/read_whole_file.h"
+#include "gzip/gunzip.h"
+
+namespace {
+
+// Nothing in gzpeek catches the byte strings' exceptions: they can only come while
+// the input is loaded or decoded, before anything is written to standard output.
+// Say what happened on standard error and end with a failure status, without the
+// core dump that std::abort would leave.
+[[noreturn]] void reportFatalErrorAndExit() {
+  const char* reason = "unexpected error";
+  try {
+    if (const std::exception_ptr error = std::current_exception()) {
+      std::rethrow_exception(error);
+    }
+  } catch (const std::bad_alloc&) {
+    reason = "out of memory";
+  } catch (const std::length_error&) {
+    reason = "input too large";
+  } catch (...) {
+  }
+  std::fprintf(stderr, "gzpeek: %s\n", reason);
+  std::_Exit(EXIT_FAILURE);
+}
+
+}  // namespace
+
+int main() {
+  std::set_terminate(reportFatalErrorAndExit);
+
+  // A missing or unreadable file leaves compressed empty, and bytes the decoder
+  // rejects leave decoded empty: both show as an empty data part.
+  std::string compressed;
+  {
+    const std::string fileName = "input.txt.gz";
+    gzpeek::readWholeFile(fileName, compressed);
+  }
+  std::string decoded;
+  gzpeek::gunzipString(compressed, decoded);
+
+  // Raw bytes, zeros included; stdout stays in text mode, so on Windows each
+  // newline goes out as CR LF.
+  std::printf("Data: \"");
+  for (std::size_t index = 0; index < decoded.size(); ++index) {
+    std::putchar(static_cast<unsigned char>(decoded[index]));
+  }
+  std::puts("\"");
+  return 0;
+}

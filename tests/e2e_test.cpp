@@ -1,0 +1,309 @@
+// End-to-end tests: each case runs the built gzpeek as a process of its own, in a fresh
+// working directory, and checks the exact bytes of standard output, an empty standard
+// error and the exit status together.
+//
+//   gzpeek_e2e_tests --gzpeek=PATH [--launcher=WORD]... [--crlf]
+//                    [--no-address-space-limit=REASON] [GoogleTest flags]
+//
+// --launcher words go before PATH on the command line (an emulator such as wine, or
+// valgrind and its flags). --crlf expects every newline byte on standard output to
+// arrive as CR LF, as the Windows C runtime's text mode writes it.
+// --no-address-space-limit skips the cases that need RLIMIT_AS, giving the reason.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gzip_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fx = gzpeek::fixtures;
+
+struct DriverOptions {
+  std::string gzpeek;
+  std::vector<std::string> launcher;
+  bool crlf = false;
+  std::string noAddressSpaceLimitReason;
+};
+
+DriverOptions& driverOptions() {
+  static DriverOptions options;
+  return options;
+}
+
+struct RunResult {
+  int exitCode = -1;    // valid when exited
+  bool exited = false;  // false: ended by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+std::ostream& operator<<(std::ostream& os, const RunResult& r) {
+  if (r.exited) {
+    return os << "exit code " << r.exitCode;
+  }
+  return os << "signal " << r.signal;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
+}
+
+// Runs gzpeek in workDir with the given arguments, standard input from /dev/null and
+// both output streams captured in files beside workDir.
+RunResult runGzpeek(const fs::path& workDir, const std::vector<std::string>& args = {},
+                    rlim_t addressSpaceLimit = RLIM_INFINITY) {
+  const fs::path outPath = workDir.parent_path() / "stdout";
+  const fs::path errPath = workDir.parent_path() / "stderr";
+
+  std::vector<std::string> words = driverOptions().launcher;
+  words.push_back(driverOptions().gzpeek);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child < 0) {
+    throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  }
+  if (child == 0) {
+    // Only async-signal-safe calls from here on; report failures through the status.
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(workDir.c_str()) != 0) {
+      _exit(126);
+    }
+    if (addressSpaceLimit != RLIM_INFINITY) {
+      const rlimit limit{addressSpaceLimit, addressSpaceLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) {
+        _exit(126);
+      }
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
+    }
+  }
+  RunResult result;
+  result.exited = WIFEXITED(status);
+  result.exitCode = result.exited ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.out = readFile(outPath);
+  result.err = readFile(errPath);
+  return result;
+}
+
+// The data line for the given decoded bytes, as it reaches standard output.
+std::string expectedLine(const std::string& data) {
+  const std::string line = "Data: \"" + data + "\"\n";
+  if (!driverOptions().crlf) {
+    return line;
+  }
+  std::string translated;
+  for (char byte : line) {
+    if (byte == '\n') {
+      translated += '\r';
+    }
+    translated += byte;
+  }
+  return translated;
+}
+
+// Each case gets a directory holding the working directory "work" and the captured
+// output files; it is removed afterwards.
+template <typename Base>
+class InCaseDirectory : public Base {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(driverOptions().gzpeek.empty()) << "pass --gzpeek=PATH";
+    caseDir_ = fx::makeScratchDirectory();
+    workDir_ = caseDir_ / "work";
+    fs::create_directory(workDir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(workDir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(caseDir_, ignored);
+  }
+  fs::path input() const {
+    return workDir_ / "input.txt.gz";
+  }
+
+  // Runs gzpeek and expects the data line for data, status 0 and nothing on stderr.
+  void expectDataLine(const std::string& data, const std::vector<std::string>& args = {}) {
+    const RunResult result = runGzpeek(workDir_, args);
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << result;
+    EXPECT_EQ(result.out, expectedLine(data));
+    EXPECT_EQ(result.err, "");
+  }
+
+  fs::path caseDir_;
+  fs::path workDir_;
+};
+
+struct LineCase {
+  std::string name;
+  std::optional<std::string> inputFile;  // no file at all when empty
+  std::string shown;                     // the data part of the line
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string first512(const std::string& data) {
+  return data.substr(0, 512);
+}
+
+std::vector<LineCase> lineCases() {
+  const std::string special = fx::bytesOf("\"quoted\"\nline 2\r\nnul \0 ctrl-z \x1a ff \xff end\n");
+  const std::string abc = fx::gzipMember("abc");
+  const std::string long2000 = fx::textOfLength(2000);
+  const std::string longMember = fx::gzipMember(long2000);
+  const std::string noise = fx::incompressibleBytes(64 * 1024);
+  const std::string stored300 = fx::incompressibleBytes(300, 3);
+  const std::string extraField = fx::bytesOf(
+      "XY\x04\x00"
+      "data");
+  // Stored blocks copy the data as it is: the compressed file holds these bytes raw,
+  // so reading it in text mode would fold the CR LF and stop at the 0x1A.
+  const std::string rawInFile = fx::bytesOf("crlf\r\n ctrl-z\x1a ff\xff nul\0 cr\r end");
+
+  std::vector<LineCase> cases = {
+      {"NoInputFile", std::nullopt, ""},
+      {"EmptyFile", "", ""},
+      {"ThreeLetters", abc, "abc"},
+      {"EmptyMember", fx::gzipMember(""), ""},
+      {"QuotesNewlinesAndControlBytesGoOutRaw", fx::gzipMember(special), special},
+      {"CompressedFileHoldsCrLfAndCtrlZ", fx::gzipMember(rawInFile, 0), rawInFile},
+      {"IncompressibleFileFarOver512Bytes", fx::gzipMember(noise), first512(noise)},
+      {"TruncatedStreamShowsBytesBeforeCut",
+       fx::gzipMember(stored300, 0).substr(0, fx::kGzipHeaderSize + 5 + 100),
+       stored300.substr(0, 100)},
+      {"NotGzip", "plain text, not gzip\n", ""},
+      {"ZlibWrapped", fx::deflateWithZlib("abc", fx::kZlibWindowBits), ""},
+      {"RawDeflate", fx::deflateWithZlib("abc", fx::kRawWindowBits), ""},
+      {"BadCrc", fx::withBitFlipped(abc, abc.size() - 8), ""},
+      {"BadLength", fx::withBitFlipped(abc, abc.size() - 4), ""},
+      {"BadCrcBeyondFirst512Bytes", fx::withBitFlipped(longMember, longMember.size() - 8),
+       first512(long2000)},
+      {"ExtraField", fx::gzipMemberWithHeader("abc", extraField, "", "", false), "abc"},
+      {"FileName", fx::gzipMemberWithHeader("abc", "", "input.txt", "", false), "abc"},
+      {"Comment", fx::gzipMemberWithHeader("abc", "", "", "made by a test", false), "abc"},
+      {"HeaderCrc", fx::gzipMemberWithHeader("abc", "", "", "", true), "abc"},
+      {"SecondMemberIsIgnored", abc + fx::gzipMember("second"), "abc"},
+      {"TrailingGarbageIsIgnored", abc + "\0\0garbage", "abc"},
+  };
+  for (std::size_t length : {511u, 512u, 513u, 100000u}) {
+    const std::string text = fx::textOfLength(length);
+    cases.push_back(
+        {"Decoded" + std::to_string(length) + "Bytes", fx::gzipMember(text), first512(text)});
+  }
+  return cases;
+}
+
+class DataLine : public InCaseDirectory<::testing::TestWithParam<LineCase>> {};
+
+TEST_P(DataLine, ShowsDecodedBytesWithStatusZero) {
+  const LineCase& c = GetParam();
+  if (c.inputFile) {
+    writeFile(input(), *c.inputFile);
+  }
+  expectDataLine(c.shown);
+}
+
+std::string caseName(const ::testing::TestParamInfo<LineCase>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, DataLine, ::testing::ValuesIn(lineCases()), caseName);
+
+class CommandLine : public InCaseDirectory<::testing::Test> {};
+
+TEST_F(CommandLine, ArgumentsAreIgnored) {
+  writeFile(input(), fx::gzipMember("abc"));
+  writeFile(workDir_ / "other.gz", fx::gzipMember("other"));
+  expectDataLine("abc", {"--help", "-v", "other.gz", ""});
+}
+
+class OutOfMemory : public InCaseDirectory<::testing::Test> {};
+
+TEST_F(OutOfMemory, SaysSoOnStderrAndWritesNothingToStdout) {
+  if (!driverOptions().noAddressSpaceLimitReason.empty()) {
+    GTEST_SKIP() << driverOptions().noAddressSpaceLimitReason;
+  }
+  // A sparse 1 GiB file cannot be loaded into 64 MiB of address space.
+  { std::ofstream create(input(), std::ios::binary); }
+  fs::resize_file(input(), std::uintmax_t{1} << 30);
+
+  const RunResult result = runGzpeek(workDir_, {}, rlim_t{64} << 20);
+  EXPECT_TRUE(result.exited && result.exitCode != 0 && result.exitCode < 126) << result;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "gzpeek: out of memory\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  DriverOptions& options = driverOptions();
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const auto valueOf = [&](std::string_view flag) -> std::optional<std::string> {
+      if (arg.substr(0, flag.size()) == flag) {
+        return std::string(arg.substr(flag.size()));
+      }
+      return std::nullopt;
+    };
+    if (auto path = valueOf("--gzpeek=")) {
+      options.gzpeek = fs::absolute(*path).string();
+    } else if (auto word = valueOf("--launcher=")) {
+      options.launcher.push_back(*word);
+    } else if (arg == "--crlf") {
+      options.crlf = true;
+    } else if (auto reason = valueOf("--no-address-space-limit=")) {
+      options.noAddressSpaceLimitReason = *reason;
+    } else {
+      std::fprintf(stderr, "gzpeek_e2e_tests: unknown argument %s\n", argv[i]);
+      return 2;
+    }
+  }
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs gzpeek on the bundled example and checks its exit status and exact output.
+#
+#   example_test.sh [--crlf] GZPEEK [LAUNCHER...]
+#
+# --crlf expects each newline on standard output as CR LF (Windows text mode).
+set -eu -o pipefail
+
+crlf=no
+if [ "${1:-}" = --crlf ]; then
+  crlf=yes
+  shift
+fi
+gzpeek=$1
+shift
+examples=$(cd "$(dirname "$0")/../examples" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$examples/input.txt.gz" "$work/"
+
+{ printf 'Data: "'; cat "$examples/input.txt"; printf '"\n'; } >"$work/expected"
+if [ "$crlf" = yes ]; then
+  sed -i 's/$/\r/' "$work/expected"
+fi
+
+status=0
+(cd "$work" && "$@" "$gzpeek" >"$work/stdout" 2>"$work/stderr") || status=$?
+if [ "$status" -ne 0 ] || ! cmp -s "$work/expected" "$work/stdout" || [ -s "$work/stderr" ]; then
+  echo "example: status $status (expected 0)"
+  echo "--- expected"; od -c "$work/expected"
+  echo "--- stdout"; od -c "$work/stdout"
+  echo "--- stderr"; cat "$work/stderr"
+  exit 1
+fi
+echo "example: status 0, $(wc -c <"$work/stdout") bytes as expected"

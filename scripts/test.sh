@@ -1,13 +1,39 @@
 #!/usr/bin/env bash
-# Installs missing build dependencies, builds gzpeek and its tests, and runs them all.
+# Installs missing build dependencies, builds gzpeek and its tests, and runs them all:
+# the native suite, then the 32-bit Windows suite under Wine.
+#
+# GZPEEK_SKIP_WINDOWS=1 leaves out the Windows leg (and its packages); the last
+# lines then say that it did not run.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 
 jobs=$(nproc)
+skip_windows=${GZPEEK_SKIP_WINDOWS:-0}
 
-require_packages cmake make g++ zlib1g-dev libgtest-dev
+packages=(cmake make g++ zlib1g-dev libgtest-dev)
+if [ "$skip_windows" != 1 ]; then
+  packages+=(g++-mingw-w64-i686 libz-mingw-w64-dev googletest wine wine32:i386)
+fi
+require_packages "${packages[@]}"
+
 echo "== native build (Debug, warnings as errors)"
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
+summary=("native suite: passed")
+
+if [ "$skip_windows" != 1 ]; then
+  echo "== 32-bit Windows build (MinGW-w64), tests under Wine"
+  # Wait for the build's Wine server whatever happens, so nothing is left running.
+  trap 'WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -w 2>/dev/null || true' EXIT
+  cmake --preset windows
+  cmake --build --preset windows -j "$jobs"
+  ctest --preset windows -j "$jobs"
+  summary+=("Windows suite: passed")
+else
+  summary+=("Windows suite: NOT RUN (GZPEEK_SKIP_WINDOWS=1)")
+fi
+
+echo
+printf '%s\n' "${summary[@]}"

@@ -20,7 +20,7 @@ require_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
 
-  local install="apt-get install -y --no-install-recommends ${missing[*]}"
+  local install="apt-get install -y ${missing[*]}"
   if [ "$(id -u)" -ne 0 ]; then
     echo "gzpeek: missing packages: ${missing[*]}" >&2
     echo "Install them as root with:" >&2

@@ -1,0 +1,10 @@
+# Windows programs built on Linux run under Wine: tests, and test discovery at build
+# time, go through build/.../wine-run, which keeps a Wine prefix inside the build tree.
+if(CMAKE_CROSSCOMPILING AND WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  find_program(GZPEEK_WINE wine REQUIRED)
+  set(GZPEEK_WINEPREFIX "${PROJECT_BINARY_DIR}/wine-prefix")
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/wine-run.in" "${PROJECT_BINARY_DIR}/wine-run"
+    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_BINARY_DIR}/wine-run")
+endif()

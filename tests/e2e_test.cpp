@@ -3,13 +3,16 @@
 // error and the exit status together.
 //
 //   gzpeek_e2e_tests --gzpeek=PATH [--launcher=WORD]... [--crlf]
-//                    [--no-address-space-limit=REASON] [GoogleTest flags]
+//                    [--no-address-space-limit=REASON] [--no-other-user=REASON]
+//                    [GoogleTest flags]
 //
 // --launcher words go before PATH on the command line (an emulator such as wine, or
 // valgrind and its flags). --crlf expects every newline byte on standard output to
 // arrive as CR LF, as the Windows C runtime's text mode writes it.
-// --no-address-space-limit skips the cases that need RLIMIT_AS, giving the reason.
+// --no-address-space-limit skips the cases that need RLIMIT_AS, giving the reason;
+// --no-other-user, those that (as root) run gzpeek as the user nobody.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,6 +44,7 @@ struct DriverOptions {
   std::vector<std::string> launcher;
   bool crlf = false;
   std::string noAddressSpaceLimitReason;
+  std::string noOtherUserReason;
 };
 
 DriverOptions& driverOptions() {
@@ -76,16 +80,22 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   }
 }
 
-// Runs gzpeek in workDir with the given arguments, standard input from /dev/null and
-// both output streams captured in files beside workDir.
-RunResult runGzpeek(const fs::path& workDir, const std::vector<std::string>& args = {},
-                    rlim_t addressSpaceLimit = RLIM_INFINITY) {
+struct RunOptions {
+  std::vector<std::string> args;
+  rlim_t addressSpaceLimit = RLIM_INFINITY;
+  std::optional<uid_t> user;        // run as this user and group id
+  std::optional<fs::path> program;  // instead of --gzpeek
+};
+
+// Runs gzpeek in workDir, standard input from /dev/null and both output streams
+// captured in files beside workDir.
+RunResult runGzpeek(const fs::path& workDir, const RunOptions& run = {}) {
   const fs::path outPath = workDir.parent_path() / "stdout";
   const fs::path errPath = workDir.parent_path() / "stderr";
 
   std::vector<std::string> words = driverOptions().launcher;
-  words.push_back(driverOptions().gzpeek);
-  words.insert(words.end(), args.begin(), args.end());
+  words.push_back(run.program ? run.program->string() : driverOptions().gzpeek);
+  words.insert(words.end(), run.args.begin(), run.args.end());
   std::vector<char*> argv;
   for (std::string& word : words) {
     argv.push_back(word.data());
@@ -105,11 +115,15 @@ RunResult runGzpeek(const fs::path& workDir, const std::vector<std::string>& arg
         chdir(workDir.c_str()) != 0) {
       _exit(126);
     }
-    if (addressSpaceLimit != RLIM_INFINITY) {
-      const rlimit limit{addressSpaceLimit, addressSpaceLimit};
+    if (run.addressSpaceLimit != RLIM_INFINITY) {
+      const rlimit limit{run.addressSpaceLimit, run.addressSpaceLimit};
       if (setrlimit(RLIMIT_AS, &limit) != 0) {
         _exit(126);
       }
+    }
+    if (run.user &&
+        (setgroups(0, nullptr) != 0 || setgid(*run.user) != 0 || setuid(*run.user) != 0)) {
+      _exit(126);
     }
     execvp(argv[0], argv.data());
     _exit(127);
@@ -167,11 +181,45 @@ class InCaseDirectory : public Base {
   }
 
   // Runs gzpeek and expects the data line for data, status 0 and nothing on stderr.
-  void expectDataLine(const std::string& data, const std::vector<std::string>& args = {}) {
-    const RunResult result = runGzpeek(workDir_, args);
+  void expectDataLine(const std::string& data, const RunOptions& run = {}) {
+    const RunResult result = runGzpeek(workDir_, run);
     EXPECT_TRUE(result.exited && result.exitCode == 0) << result;
     EXPECT_EQ(result.out, expectedLine(data));
     EXPECT_EQ(result.err, "");
+  }
+
+  // Runs gzpeek on fileBytes and returns the data part of its line, after checking
+  // the label, the closing quote and newline, status 0 and an empty stderr.
+  std::string shownFor(const std::string& fileBytes) {
+    writeFile(input(), fileBytes);
+    const RunResult result = runGzpeek(workDir_);
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << result;
+    EXPECT_EQ(result.err, "");
+    const std::string head = expectedLine("").substr(0, 7);  // Data: "
+    const std::string tail = expectedLine("").substr(7);     // "\n or "\r\n
+    if (result.out.size() < head.size() + tail.size() || result.out.rfind(head, 0) != 0 ||
+        result.out.compare(result.out.size() - tail.size(), tail.size(), tail) != 0) {
+      ADD_FAILURE() << "not a data line: " << ::testing::PrintToString(result.out);
+      return "";
+    }
+    std::string shown =
+        result.out.substr(head.size(), result.out.size() - head.size() - tail.size());
+    if (driverOptions().crlf) {
+      // Text mode puts a CR before every LF: each LF must have one, and it goes again.
+      std::string folded;
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] == '\n') {
+          if (folded.empty() || folded.back() != '\r') {
+            ADD_FAILURE() << "LF without CR at " << i;
+          } else {
+            folded.pop_back();
+          }
+        }
+        folded += shown[i];
+      }
+      shown = folded;
+    }
+    return shown;
   }
 
   fs::path caseDir_;
@@ -186,6 +234,12 @@ struct LineCase {
 
 void PrintTo(const LineCase& c, std::ostream* os) {
   *os << c.name;
+}
+
+// The member with FLG (byte 3) bits added.
+std::string withFlagBits(std::string member, int bits) {
+  member[3] = static_cast<char>(member[3] | bits);
+  return member;
 }
 
 std::string first512(const std::string& data) {
@@ -205,6 +259,19 @@ std::vector<LineCase> lineCases() {
   // Stored blocks copy the data as it is: the compressed file holds these bytes raw,
   // so reading it in text mode would fold the CR LF and stop at the 0x1A.
   const std::string rawInFile = fx::bytesOf("crlf\r\n ctrl-z\x1a ff\xff nul\0 cr\r end");
+
+  const std::string withHeaderCrc = fx::gzipMemberWithHeader("abc", "", "", "", true);
+  // XLEN (bytes 10 and 11) claims 65535 bytes of extra field; the file has far fewer.
+  std::string extraPastEnd = fx::gzipMemberWithHeader("abc", extraField, "", "", false);
+  extraPastEnd[10] = extraPastEnd[11] = '\xff';
+  // The name's terminating zero becomes a letter: the name runs to the end of the file.
+  std::string nameWithoutEnd = fx::gzipMemberWithHeader("abc", "", "name", "", false);
+  nameWithoutEnd[fx::kGzipHeaderSize + 4] = 'x';
+  for (std::size_t i = fx::kGzipHeaderSize; i < nameWithoutEnd.size(); ++i) {
+    if (nameWithoutEnd[i] == '\0') {
+      nameWithoutEnd[i] = 'z';
+    }
+  }
 
   std::vector<LineCase> cases = {
       {"NoInputFile", std::nullopt, ""},
@@ -229,6 +296,15 @@ std::vector<LineCase> lineCases() {
       {"Comment", fx::gzipMemberWithHeader("abc", "", "", "made by a test", false), "abc"},
       {"HeaderCrc", fx::gzipMemberWithHeader("abc", "", "", "", true), "abc"},
       {"SecondMemberIsIgnored", abc + fx::gzipMember("second"), "abc"},
+      {"ReservedFlagBit5", withFlagBits(abc, 0x20), ""},
+      {"ReservedFlagBit6", withFlagBits(abc, 0x40), ""},
+      {"ReservedFlagBit7", withFlagBits(abc, 0x80), ""},
+      {"WrongHeaderCrc", fx::withBitFlipped(withHeaderCrc, fx::kGzipHeaderSize + 1), ""},
+      {"ExtraFieldLengthRunsPastEnd", extraPastEnd, ""},
+      {"FileNameWithoutTerminator", nameWithoutEnd, ""},
+      {"MegabytesLongFileName",
+       fx::gzipMemberWithHeader("behind a long name", "", std::string(3 << 20, 'n'), "", false),
+       "behind a long name"},
       {"TrailingGarbageIsIgnored", abc + "\0\0garbage", "abc"},
   };
   for (std::size_t length : {511u, 512u, 513u, 100000u}) {
@@ -260,7 +336,79 @@ class CommandLine : public InCaseDirectory<::testing::Test> {};
 TEST_F(CommandLine, ArgumentsAreIgnored) {
   writeFile(input(), fx::gzipMember("abc"));
   writeFile(workDir_ / "other.gz", fx::gzipMember("other"));
-  expectDataLine("abc", {"--help", "-v", "other.gz", ""});
+  RunOptions run;
+  run.args = {"--help", "-v", "other.gz", ""};
+  expectDataLine("abc", run);
+}
+
+class InputFile : public InCaseDirectory<::testing::Test> {};
+
+TEST_F(InputFile, DirectoryOfThatNameShowsEmptyData) {
+  fs::create_directory(input());
+  expectDataLine("");
+}
+
+TEST_F(InputFile, SymbolicLinkIsFollowed) {
+  writeFile(workDir_ / "real.gz", fx::gzipMember("through a link"));
+  fs::create_symlink("real.gz", input());
+  expectDataLine("through a link");
+}
+
+TEST_F(InputFile, UnreadableFileShowsEmptyData) {
+  writeFile(input(), fx::gzipMember("secret"));
+  fs::permissions(input(), fs::perms::none);
+  RunOptions run;
+  if (geteuid() == 0) {
+    // root reads any file: run a copy of gzpeek as nobody instead.
+    if (!driverOptions().noOtherUserReason.empty()) {
+      GTEST_SKIP() << "running as root, and " << driverOptions().noOtherUserReason;
+    }
+    const fs::path copy = caseDir_ / "gzpeek";
+    fs::copy_file(driverOptions().gzpeek, copy);
+    fs::permissions(caseDir_,
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    run.user = 65534;
+    run.program = copy;
+  }
+  expectDataLine("", run);
+}
+
+class BadInput : public InCaseDirectory<::testing::Test> {};
+
+TEST_F(BadInput, EveryTruncationShowsAPrefix) {
+  const std::string data = "Cut anywhere, gzpeek shows what came before the cut.\n";
+  const std::string member = fx::gzipMember(data);
+  for (std::size_t cut = 0; cut <= member.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(member.size()));
+    const std::string shown = shownFor(member.substr(0, cut));
+    ASSERT_EQ(shown, data.substr(0, shown.size()));
+  }
+  EXPECT_EQ(shownFor(member), data);
+}
+
+TEST_F(BadInput, SampledBitFlipsShowWhatZlibMakesOfThem) {
+  const std::string data = fx::textOfLength(600);
+  const std::string member = fx::gzipMember(data, 9);
+  std::uint32_t state = 2026;  // xorshift32: the same sample on every run
+  for (int sample = 0; sample < 96; ++sample) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    const std::size_t offset = state % member.size();
+    const int bit = static_cast<int>((state >> 16) % 8);
+    SCOPED_TRACE("bit " + std::to_string(bit) + " of byte " + std::to_string(offset));
+    const std::string damaged = fx::withBitFlipped(member, offset, bit);
+
+    bool complete = false;
+    const std::string zlibOutput = fx::inflateWholeMember(damaged, &complete);
+    const std::string shown = shownFor(damaged);
+    ASSERT_LE(shown.size(), 512u);
+    if (complete) {
+      ASSERT_EQ(shown, first512(zlibOutput));
+    } else {
+      ASSERT_EQ(shown, zlibOutput.substr(0, shown.size()));
+    }
+  }
 }
 
 class OutOfMemory : public InCaseDirectory<::testing::Test> {};
@@ -273,7 +421,9 @@ TEST_F(OutOfMemory, SaysSoOnStderrAndWritesNothingToStdout) {
   { std::ofstream create(input(), std::ios::binary); }
   fs::resize_file(input(), std::uintmax_t{1} << 30);
 
-  const RunResult result = runGzpeek(workDir_, {}, rlim_t{64} << 20);
+  RunOptions run;
+  run.addressSpaceLimit = rlim_t{64} << 20;
+  const RunResult result = runGzpeek(workDir_, run);
   EXPECT_TRUE(result.exited && result.exitCode != 0 && result.exitCode < 126) << result;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "gzpeek: out of memory\n");
@@ -300,6 +450,8 @@ int main(int argc, char** argv) {
       options.crlf = true;
     } else if (auto reason = valueOf("--no-address-space-limit=")) {
       options.noAddressSpaceLimitReason = *reason;
+    } else if (auto why = valueOf("--no-other-user=")) {
+      options.noOtherUserReason = *why;
     } else {
       std::fprintf(stderr, "gzpeek_e2e_tests: unknown argument %s\n", argv[i]);
       return 2;

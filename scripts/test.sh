@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs missing build dependencies, builds gzpeek and its tests, and runs them all:
 # the native suite, its end-to-end cases again under valgrind, the suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the 32-bit Windows suite
-# under Wine.
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzzer, then
+# the 32-bit Windows suite under Wine.
 #
 # GZPEEK_SKIP_WINDOWS=1 leaves out the Windows leg (and its packages); the last
 # lines then say that it did not run.
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 skip_windows=${GZPEEK_SKIP_WINDOWS:-0}
 
-packages=(cmake make g++ zlib1g-dev libgtest-dev valgrind)
+packages=(cmake make g++ zlib1g-dev libgtest-dev valgrind clang libclang-rt-14-dev)
 if [ "$skip_windows" != 1 ]; then
   packages+=(g++-mingw-w64-i686 libz-mingw-w64-dev googletest wine wine32:i386)
 fi
@@ -34,6 +34,10 @@ cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 summary+=("sanitizer suite: passed")
+
+echo "== short fuzzing runs"
+scripts/fuzz.sh 60
+summary+=("fuzzing, 60 s per target: no findings")
 
 if [ "$skip_windows" != 1 ]; then
   echo "== 32-bit Windows build (MinGW-w64), tests under Wine"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan, UBSan), writes their seed corpora and
+# runs each target for a bounded time; fails on any finding.
+#
+#   scripts/fuzz.sh [SECONDS_PER_TARGET [WORKERS]]
+#
+# Defaults: 60 seconds, one worker (what scripts/test.sh runs). A longer campaign,
+# for example:  scripts/fuzz.sh 1800 8
+# Corpora grow in build/fuzz/corpus/, findings land in build/fuzz/artifacts/.
+set -eu -o pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib/deps.sh
+
+seconds=${1:-60}
+workers=${2:-1}
+
+require_packages cmake make clang libclang-rt-14-dev zlib1g-dev
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$(nproc)"
+
+out=build/fuzz
+rm -rf "$out/seeds"
+"$out/bin/gzpeek_make_fuzz_seeds" "$out/seeds/gunzip_string" "$out/seeds/inflate_buffer"
+
+for target in gunzip_string inflate_buffer; do
+  echo "== fuzzing $target for ${seconds}s with $workers worker(s)"
+  mkdir -p "$out/corpus/$target" "$out/artifacts"
+  parallel=()
+  if [ "$workers" -gt 1 ]; then
+    parallel=(-fork="$workers")
+  fi
+  log="$out/fuzz-$target.log"
+  status=0
+  "$out/bin/gzpeek_fuzz_$target" "${parallel[@]}" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$out/artifacts/$target-" \
+    "$out/corpus/$target" "$out/seeds/$target" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log"
+    echo "fuzzing $target: finding (exit $status); see $log and $out/artifacts/" >&2
+    exit 1
+  fi
+  grep -E '^(stat::|#[0-9]+.*DONE)|INFO: fuzzed for' "$log" || tail -n 8 "$log"
+done
+echo "fuzzing: no findings"

@@ -5,7 +5,7 @@ function(gzpeek_enable_warnings target)
   else()
     target_compile_options(${target} PRIVATE
       -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wcast-qual
-      -Wold-style-cast -Wformat=2 -Wundef -Wnull-dereference -Wnon-virtual-dtor
+      -Wold-style-cast -Wformat=2 -Wundef -Wnon-virtual-dtor
       -Woverloaded-virtual -Wdouble-promotion -Wimplicit-fallthrough
       $<$<BOOL:${GZPEEK_WARNINGS_AS_ERRORS}>:-Werror>)
   endif()

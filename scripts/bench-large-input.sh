@@ -14,4 +14,4 @@ cmake --build --preset release -j "$(nproc)" >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-/usr/bin/python3 scripts/lib/bench_large_input.py build/release/bin/gzpeek "$work" "${@:-16 64 256 1024}"
+/usr/bin/python3 bench/large_input.py build/release/bin/gzpeek "$work" "${@:-16 64 256 1024}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs missing build dependencies, builds gzpeek and its tests, and runs them all:
-# the native suite, its end-to-end cases again under valgrind, the suite built with
+# the native suite (gzpeek linked statically, as shipped), the suite of a build with
+# shared libraries whose end-to-end cases run again under valgrind, the suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzzer, then
 # the 32-bit Windows suite under Wine.
 #
@@ -25,9 +26,11 @@ cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
 summary=("native suite: passed")
 
-echo "== end-to-end cases under valgrind"
-ctest --preset valgrind -j "$jobs"
-summary+=("valgrind end-to-end suite: passed")
+echo "== distribution build (shared libraries), end-to-end cases again under valgrind"
+cmake --preset dist
+cmake --build --preset dist -j "$jobs"
+ctest --preset dist -j "$jobs"
+summary+=("distribution build suite, with valgrind: passed")
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 cmake --preset asan

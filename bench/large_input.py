@@ -4,7 +4,7 @@ The decoder stops at the member's end, so what grows with the size is the loader
 which reads every byte. The files are sparse, so the figures are the loader's own
 work rather than the disk's.
 
-    bench_large_input.py GZPEEK WORKDIR SIZE_MIB...
+    large_input.py GZPEEK WORKDIR SIZE_MIB...
 """
 import gzip
 import os

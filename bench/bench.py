@@ -1,9 +1,10 @@
 """Compares gzpeek with the usual ways of showing the first 512 bytes of a .gz file.
 
-    bench.py GZPEEK FLOOR WORKDIR [--quick]
+    bench.py GZPEEK FLOOR GETC_LOOP WORKDIR [--quick]
 
 For each generated input it measures gzpeek, each alternative that shows the same
-bytes, and a floor (a static C program that writes one constant line):
+bytes, a floor (a static C program that writes one constant line) and, as the
+loader's yardstick, a static C program that only reads the file with fgetc:
   - whole-process instruction counts from valgrind's callgrind, every process of a
     pipeline summed (the shell that joins them is not counted). Counts repeat from
     run to run, unlike times on a shared machine;
@@ -20,6 +21,8 @@ import shlex
 import subprocess
 import sys
 import tempfile
+
+from peak_rss import peak_rss
 
 PYTHON = "/usr/bin/python3"
 VALGRIND = ["valgrind", "--tool=callgrind", "--quiet"]
@@ -52,7 +55,7 @@ def inputs(quick):
     return rows
 
 
-def commands(gzpeek, floor):
+def commands(gzpeek, floor, getc_loop):
     """name -> list of pipeline stages (each an argv), for the input in the cwd."""
     read512 = ("import gzip, sys; "
                "sys.stdout.buffer.write(gzip.open('input.txt.gz').read(512))")
@@ -64,6 +67,7 @@ def commands(gzpeek, floor):
                                        ["head", "-c", "512"]],
         "python3 gzip module": [[PYTHON, "-c", read512]],
         "floor (static C, one line)": [[floor]],
+        "fgetc loop (static C, reads the file)": [[getc_loop]],
     }
 
 
@@ -90,17 +94,10 @@ def instructions(stages, workdir):
             with open(path) as f:
                 totals += [int(line.split()[1]) for line in f
                            if line.startswith("summary:")]
-        if len(totals) != len(stages):
+        # busybox zcat forks a helper: every process counts, so expect at least one each.
+        if len(totals) < len(stages):
             sys.exit(f"expected {len(stages)} callgrind totals, got {len(totals)}")
         return sum(totals)
-
-
-def peak_rss(stages, workdir):
-    """Largest resident set of any process of the pipeline, in bytes."""
-    proc = subprocess.Popen(["sh", "-c", pipeline(stages)], cwd=workdir,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, _, usage = os.wait4(proc.pid, 0)
-    return usage.ru_maxrss * 1024
 
 
 def wall_median(stages, workdir, runs):
@@ -117,10 +114,9 @@ def wall_median(stages, workdir, runs):
 
 
 def main():
-    gzpeek, floor, workdir, *flags = sys.argv[1:]
+    gzpeek, floor, getc_loop, workdir, *flags = sys.argv[1:]
     quick = "--quick" in flags
-    gzpeek, floor = os.path.abspath(gzpeek), os.path.abspath(floor)
-    all_commands = commands(gzpeek, floor)
+    all_commands = commands(*map(os.path.abspath, (gzpeek, floor, getc_loop)))
     path = os.path.join(workdir, "input.txt.gz")
 
     print("| input | file | command | instructions | × gzpeek | median wall | × gzpeek "
@@ -137,7 +133,7 @@ def main():
         for name, stages in all_commands.items():
             out = subprocess.run(["sh", "-c", pipeline(stages)], cwd=workdir,
                                  capture_output=True).stdout
-            if name.startswith("floor") or shown_bytes(name, out) == expected:
+            if name.startswith(("floor", "fgetc")) or shown_bytes(name, out) == expected:
                 named[name] = stages
             else:
                 print(f"<!-- {name} shows other bytes for {label}; left out -->")
@@ -150,7 +146,7 @@ def main():
                    f"{counts[name] / counts['gzpeek']:.2f}",
                    f"{walls[name] * 1000:.2f} ms", f"{walls[name] / walls['gzpeek']:.2f}"]
             if scaling:
-                rss = peak_rss(named[name], workdir)
+                rss = peak_rss(["sh", "-c", pipeline(named[name])], workdir)
                 row += [f"{counts[name] / (size / 1e6):,.0f}", f"{rss / 2**20:.1f} MiB"]
             else:
                 row += ["", ""]

@@ -9,28 +9,20 @@ work rather than the disk's.
 import gzip
 import os
 import sys
+import subprocess
 import time
+
+from peak_rss import peak_rss
 
 RUNS = 3
 
 
 def run_once(gzpeek, workdir):
     """Runs gzpeek in workdir; returns (seconds, peak RSS in bytes, stdout)."""
-    read_fd, write_fd = os.pipe()
     start = time.perf_counter()
-    pid = os.fork()
-    if pid == 0:
-        os.chdir(workdir)
-        os.dup2(write_fd, 1)
-        os.execv(gzpeek, [gzpeek])
-    os.close(write_fd)
-    with os.fdopen(read_fd, "rb") as pipe:
-        out = pipe.read()
-    _, status, usage = os.wait4(pid, 0)
+    out = subprocess.run([gzpeek], cwd=workdir, capture_output=True, check=True).stdout
     seconds = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"gzpeek failed with status {status}")
-    return seconds, usage.ru_maxrss * 1024, out
+    return seconds, peak_rss([gzpeek], workdir), out
 
 
 def main():

@@ -8,7 +8,7 @@ set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 
-require_packages cmake make g++ zlib1g-dev python3
+require_packages cmake make g++ zlib1g-dev python3 time
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" >/dev/null
 

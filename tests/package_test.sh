@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the package of a configured build tree with CPack, checks its contents and
+# metadata, unpacks it and runs the packaged gzpeek on the bundled example.
+#
+#   package_test.sh DEB BUILD_DIR VERSION SHARED|STATIC
+#   package_test.sh ZIP BUILD_DIR VERSION LAUNCHER...
+set -eu -o pipefail
+
+generator=$1 build=$2 version=$3
+shift 3
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "package: $*" >&2
+  exit 1
+}
+
+(cd "$build" && cpack -G "$generator" -B "$work/out" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log"; fail "cpack -G $generator failed"; }
+
+case "$generator" in
+DEB)
+  linking=$1
+  deb="$work/out/gzpeek_${version}_amd64.deb"
+  [ -f "$deb" ] || fail "no $deb"
+  dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
+  for path in ./usr/bin/gzpeek ./usr/share/man/man1/gzpeek.1.gz \
+    ./usr/share/doc/gzpeek/copyright ./usr/share/doc/gzpeek/changelog.gz \
+    ./usr/share/doc/gzpeek/README.md ./usr/share/doc/gzpeek/LICENSE; do
+    grep -qxF "$path" "$work/contents" || fail "$path missing from the .deb"
+  done
+  [ "$(dpkg-deb -f "$deb" Package)" = gzpeek ] || fail "wrong Package"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
+  [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
+    fail "wrong Architecture"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  if [ "$linking" = SHARED ]; then
+    [[ "$depends" == *zlib1g* ]] || fail "Depends lacks zlib1g: $depends"
+  fi
+  if command -v lintian >/dev/null; then
+    lintian --fail-on error "$deb" || fail "lintian reports errors"
+  else
+    echo "package: lintian not installed, its check left out"
+  fi
+  dpkg-deb -x "$deb" "$work/root"
+  "$here/example_test.sh" "$work/root/usr/bin/gzpeek"
+  ;;
+ZIP)
+  zip="$work/out/gzpeek-$version-win32.zip"
+  [ -f "$zip" ] || fail "no $zip"
+  (cd "$work" && cmake -E tar xf "$zip")
+  top="$work/gzpeek-$version-win32"
+  for path in bin/gzpeek.exe share/doc/gzpeek/README.md share/doc/gzpeek/LICENSE; do
+    [ -f "$top/$path" ] || fail "$path missing from the .zip"
+  done
+  "$here/example_test.sh" --crlf "$top/bin/gzpeek.exe" "$@"
+  ;;
+*)
+  fail "unknown generator $generator"
+  ;;
+esac
+echo "package: $generator of gzpeek $version checked"

@@ -142,7 +142,7 @@ def main():
         runs = 10 if scaling else 100
         walls = {name: wall_median(stages, workdir, runs) for name, stages in named.items()}
         for name in named:
-            row = [label, f"{size:,} B", name, f"{counts[name]:,}",
+            row = [label, f"{size:,} B", name.replace("|", "\\|"), f"{counts[name]:,}",
                    f"{counts[name] / counts['gzpeek']:.2f}",
                    f"{walls[name] * 1000:.2f} ms", f"{walls[name] / walls['gzpeek']:.2f}"]
             if scaling:

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 skip_windows=${GZPEEK_SKIP_WINDOWS:-0}
 
-packages=(cmake make g++ zlib1g-dev libgtest-dev valgrind clang libclang-rt-14-dev
+packages=(cmake make g++ zlib1g-dev libgtest-dev valgrind clang clang-format libclang-rt-14-dev
   gzip groff-base dpkg-dev lintian)
 if [ "$skip_windows" != 1 ]; then
   packages+=(g++-mingw-w64-i686 libz-mingw-w64-dev googletest wine wine32:i386)

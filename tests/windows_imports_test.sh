@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# gzpeek.exe must run on a bare Windows: it may import only DLLs that every Windows
+# has, never libstdc++, libgcc, winpthread or zlib.
+#
+#   windows_imports_test.sh OBJDUMP GZPEEK_EXE
+set -eu -o pipefail
+
+imports=$("$1" -p "$2" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+[ -n "$imports" ] || { echo "imports: none found in $2" >&2; exit 1; }
+for dll in $imports; do
+  case "$dll" in
+  kernel32.dll | msvcrt.dll) ;;
+  *) echo "imports: $2 needs $dll, which Windows does not ship" >&2; exit 1 ;;
+  esac
+done
+echo "imports:" $imports

@@ -49,11 +49,9 @@ std::vector<std::string> seedInputs() {
   for (std::size_t cut = 1; cut < member.size(); cut += 13) {
     seeds.push_back(member.substr(0, cut));
   }
-  std::uint32_t state = 1952;  // xorshift32, fixed seed
+  std::uint32_t state = 1952;  // fixed seed: the same corpus on every run
   for (int flip = 0; flip < 24; ++flip) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
+    fx::nextXorshift32(state);
     seeds.push_back(fx::withBitFlipped(member, state % member.size(), (state >> 16) % 8));
   }
   return seeds;

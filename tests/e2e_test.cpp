@@ -389,11 +389,9 @@ TEST_F(BadInput, EveryTruncationShowsAPrefix) {
 TEST_F(BadInput, SampledBitFlipsShowWhatZlibMakesOfThem) {
   const std::string data = fx::textOfLength(600);
   const std::string member = fx::gzipMember(data, 9);
-  std::uint32_t state = 2026;  // xorshift32: the same sample on every run
+  std::uint32_t state = 2026;  // the same sample on every run
   for (int sample = 0; sample < 96; ++sample) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
+    fx::nextXorshift32(state);
     const std::size_t offset = state % member.size();
     const int bit = static_cast<int>((state >> 16) % 8);
     SCOPED_TRACE("bit " + std::to_string(bit) + " of byte " + std::to_string(offset));

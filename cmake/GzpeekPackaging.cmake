@@ -6,9 +6,9 @@ install(FILES README.md LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 if(NOT WIN32)
   configure_file(docs/gzpeek.1.in gzpeek.1 @ONLY)
-  # Manual pages are installed compressed; -n leaves out the time stamp, so that the
-  # file is the same from build to build.
   configure_file(docs/changelog changelog COPYONLY)
+  # Both are installed compressed; -n leaves out the time stamp, so that the files are
+  # the same from build to build.
   add_custom_command(OUTPUT gzpeek.1.gz changelog.gz
     COMMAND gzip -9nkf gzpeek.1 changelog
     DEPENDS "${PROJECT_BINARY_DIR}/gzpeek.1" "${PROJECT_BINARY_DIR}/changelog"

@@ -21,22 +21,23 @@ if [ "$skip_windows" != 1 ]; then
 fi
 require_packages "${packages[@]}"
 
+# Every leg is one preset: configure, build and run its tests.
+configure_build_test() {
+  cmake --preset "$1"
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1" -j "$jobs"
+}
+
 echo "== native build (Debug, warnings as errors)"
-cmake --preset dev
-cmake --build --preset dev -j "$jobs"
-ctest --preset dev -j "$jobs"
+configure_build_test dev
 summary=("native suite: passed")
 
 echo "== distribution build (shared libraries), end-to-end cases again under valgrind"
-cmake --preset dist
-cmake --build --preset dist -j "$jobs"
-ctest --preset dist -j "$jobs"
+configure_build_test dist
 summary+=("distribution build suite, with valgrind: passed")
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
-cmake --preset asan
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+configure_build_test asan
 summary+=("sanitizer suite: passed")
 
 echo "== short fuzzing runs"
@@ -47,9 +48,7 @@ if [ "$skip_windows" != 1 ]; then
   echo "== 32-bit Windows build (MinGW-w64), tests under Wine"
   # Wait for the build's Wine server whatever happens, so nothing is left running.
   trap 'WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -w 2>/dev/null || true' EXIT
-  cmake --preset windows
-  cmake --build --preset windows -j "$jobs"
-  ctest --preset windows -j "$jobs"
+  configure_build_test windows
   summary+=("Windows suite: passed")
 else
   summary+=("Windows suite: NOT RUN (GZPEEK_SKIP_WINDOWS=1)")

@@ -264,9 +264,9 @@ std::vector<LineCase> lineCases() {
   // XLEN (bytes 10 and 11) claims 65535 bytes of extra field; the file has far fewer.
   std::string extraPastEnd = fx::gzipMemberWithHeader("abc", extraField, "", "", false);
   extraPastEnd[10] = extraPastEnd[11] = '\xff';
-  // The name's terminating zero becomes a letter: the name runs to the end of the file.
+  // Every zero byte after the fixed header, the name's terminator first, becomes a
+  // letter: the name runs to the end of the file.
   std::string nameWithoutEnd = fx::gzipMemberWithHeader("abc", "", "name", "", false);
-  nameWithoutEnd[fx::kGzipHeaderSize + 4] = 'x';
   for (std::size_t i = fx::kGzipHeaderSize; i < nameWithoutEnd.size(); ++i) {
     if (nameWithoutEnd[i] == '\0') {
       nameWithoutEnd[i] = 'z';
@@ -305,7 +305,7 @@ std::vector<LineCase> lineCases() {
       {"MegabytesLongFileName",
        fx::gzipMemberWithHeader("behind a long name", "", std::string(3 << 20, 'n'), "", false),
        "behind a long name"},
-      {"TrailingGarbageIsIgnored", abc + "\0\0garbage", "abc"},
+      {"TrailingGarbageIsIgnored", abc + fx::bytesOf("\0\0garbage"), "abc"},
   };
   for (std::size_t length : {511u, 512u, 513u, 100000u}) {
     const std::string text = fx::textOfLength(length);

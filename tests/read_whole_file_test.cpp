@@ -77,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Files, WholeFileLoader,
                          caseName);
 
 TEST_F(WholeFileLoaderErrors, MissingFileKeepsEarlierContents) {
-  std::string contents("earlier\0bytes", 13);
+  std::string contents = bytesOf("earlier\0bytes");
   EXPECT_FALSE(readWholeFile((dir_ / "missing.gz").string(), contents));
-  EXPECT_EQ(contents, std::string("earlier\0bytes", 13));
+  EXPECT_EQ(contents, bytesOf("earlier\0bytes"));
 }
 
 }  // namespace

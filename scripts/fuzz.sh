@@ -18,7 +18,7 @@ require_packages cmake make clang libclang-rt-14-dev zlib1g-dev
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 
-out=build/fuzz
+out=$PWD/build/fuzz
 rm -rf "$out/seeds"
 "$out/bin/gzpeek_make_fuzz_seeds" "$out/seeds/gunzip_string" "$out/seeds/inflate_buffer"
 
@@ -31,10 +31,12 @@ for target in gunzip_string inflate_buffer; do
   fi
   log="$out/fuzz-$target.log"
   status=0
-  "$out/bin/gzpeek_fuzz_$target" "${parallel[@]}" \
+  # libFuzzer drops crash files and worker logs in its working directory: keep them
+  # in the build tree, never in the sources.
+  (cd "$out" && "$out/bin/gzpeek_fuzz_$target" "${parallel[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$out/artifacts/$target-" \
-    "$out/corpus/$target" "$out/seeds/$target" >"$log" 2>&1 || status=$?
+    "$out/corpus/$target" "$out/seeds/$target") >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     tail -n 60 "$log"
     echo "fuzzing $target: finding (exit $status); see $log and $out/artifacts/" >&2

@@ -1,6 +1,8 @@
 // gzpeek: shows the first 512 decoded bytes of ./input.txt.gz on one line.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -48,10 +50,20 @@ int main() {
 
   // Raw bytes, zeros included; stdout stays in text mode, so on Windows each
   // newline goes out as CR LF.
+  errno = 0;
   std::printf("Data: \"");
   for (std::size_t index = 0; index < decoded.size(); ++index) {
     std::putchar(static_cast<unsigned char>(decoded[index]));
   }
   std::puts("\"");
+
+  // A full disk or a closed stream must not pass for a shown line: push the line out
+  // now, while a failure can still change the exit status. errno names the cause of
+  // the failing write or flush, as C runtimes set it for both.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    const int cause = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "gzpeek: cannot write to standard output: %s\n", std::strerror(cause));
+    return EXIT_FAILURE;
+  }
   return 0;
 }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -80,8 +81,18 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   }
 }
 
+// Where gzpeek's standard output goes.
+enum class Output {
+  File,                     // a file, captured
+  FullDevice,               // /dev/full: every write fails with ENOSPC
+  Closed,                   // no descriptor 1 at all
+  BrokenPipe,               // a pipe whose reader has gone, with SIGPIPE ignored
+  BrokenPipeDefaultSignal,  // the same, SIGPIPE left as it is
+};
+
 struct RunOptions {
   std::vector<std::string> args;
+  Output output = Output::File;
   rlim_t addressSpaceLimit = RLIM_INFINITY;
   std::optional<uid_t> user;        // run as this user and group id
   std::optional<fs::path> program;  // instead of --gzpeek
@@ -102,6 +113,18 @@ RunResult runGzpeek(const fs::path& workDir, const RunOptions& run = {}) {
   }
   argv.push_back(nullptr);
 
+  const bool toPipe =
+      run.output == Output::BrokenPipe || run.output == Output::BrokenPipeDefaultSignal;
+  int pipeEnds[2] = {-1, -1};
+  if (toPipe) {
+    // The reader is gone before gzpeek starts, so its first write meets EPIPE.
+    if (pipe(pipeEnds) != 0) {
+      throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    }
+    close(pipeEnds[0]);
+  }
+  writeFile(outPath, "");
+
   const pid_t child = fork();
   if (child < 0) {
     throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -109,10 +132,30 @@ RunResult runGzpeek(const fs::path& workDir, const RunOptions& run = {}) {
   if (child == 0) {
     // Only async-signal-safe calls from here on; report failures through the status.
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = -1;
+    switch (run.output) {
+      case Output::File:
+        out = open(outPath.c_str(), O_WRONLY | O_TRUNC);
+        break;
+      case Output::FullDevice:
+        out = open("/dev/full", O_WRONLY);
+        break;
+      case Output::Closed:
+        break;
+      case Output::BrokenPipe:
+      case Output::BrokenPipeDefaultSignal:
+        out = pipeEnds[1];
+        break;
+    }
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(workDir.c_str()) != 0) {
+    if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(err, 2) < 0 || chdir(workDir.c_str()) != 0) {
+      _exit(126);
+    }
+    if (run.output == Output::Closed ? close(1) != 0 : out < 0 || dup2(out, 1) < 0) {
+      _exit(126);
+    }
+    // An ignored signal stays ignored across exec; a default one is reset to default.
+    if (signal(SIGPIPE, run.output == Output::BrokenPipe ? SIG_IGN : SIG_DFL) == SIG_ERR) {
       _exit(126);
     }
     if (run.addressSpaceLimit != RLIM_INFINITY) {
@@ -129,6 +172,9 @@ RunResult runGzpeek(const fs::path& workDir, const RunOptions& run = {}) {
     _exit(127);
   }
 
+  if (toPipe) {
+    close(pipeEnds[1]);
+  }
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) {
@@ -407,6 +453,46 @@ TEST_F(BadInput, SampledBitFlipsShowWhatZlibMakesOfThem) {
       ASSERT_EQ(shown, zlibOutput.substr(0, shown.size()));
     }
   }
+}
+
+struct OutputCase {
+  std::string name;
+  Output output;
+  std::string cause;  // the C runtime's text for the failing write's errno
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UnwritableOutput : public InCaseDirectory<::testing::TestWithParam<OutputCase>> {};
+
+TEST_P(UnwritableOutput, SaysSoOnStderrWithStatusOne) {
+  writeFile(input(), fx::gzipMember("abc"));
+  RunOptions run;
+  run.output = GetParam().output;
+  const RunResult result = runGzpeek(workDir_, run);
+  EXPECT_TRUE(result.exited && result.exitCode == 1) << result;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "gzpeek: cannot write to standard output: " + GetParam().cause + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, UnwritableOutput,
+    ::testing::Values(OutputCase{"FullDevice", Output::FullDevice, std::strerror(ENOSPC)},
+                      OutputCase{"Closed", Output::Closed, std::strerror(EBADF)},
+                      OutputCase{"PipeWithoutReader", Output::BrokenPipe, std::strerror(EPIPE)}),
+    [](const ::testing::TestParamInfo<OutputCase>& param) { return param.param.name; });
+
+class StandardOutput : public InCaseDirectory<::testing::Test> {};
+
+TEST_F(StandardOutput, PipeWithoutReaderEndsBySigpipeAsUsual) {
+  writeFile(input(), fx::gzipMember("abc"));
+  RunOptions run;
+  run.output = Output::BrokenPipeDefaultSignal;
+  const RunResult result = runGzpeek(workDir_, run);
+  EXPECT_TRUE(!result.exited && result.signal == SIGPIPE) << result;
+  EXPECT_EQ(result.err, "");
 }
 
 class OutOfMemory : public InCaseDirectory<::testing::Test> {};

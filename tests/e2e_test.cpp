@@ -1,32 +1,40 @@
 // End-to-end tests: each case runs the built gzpeek as a process of its own, in a fresh
-// working directory, and checks the exact bytes of standard output, an empty standard
-// error and the exit status together.
+// working directory, and checks the exact bytes of standard output, standard error and
+// the exit status together.
 //
-//   gzpeek_e2e_tests --gzpeek=PATH [--launcher=WORD]... [--crlf]
-//                    [--no-address-space-limit=REASON] [--no-other-user=REASON]
-//                    [GoogleTest flags]
+//   gzpeek_e2e_tests --gzpeek=PATH [--launcher=WORD]...
+//                    [--no-address-space-limit=REASON] [GoogleTest flags]
 //
-// --launcher words go before PATH on the command line (an emulator such as wine, or
-// valgrind and its flags). --crlf expects every newline byte on standard output to
-// arrive as CR LF, as the Windows C runtime's text mode writes it.
-// --no-address-space-limit skips the cases that need RLIMIT_AS, giving the reason;
-// --no-other-user, those that (as root) run gzpeek as the user nobody.
+// --launcher words go before PATH on the command line (valgrind and its flags, or an
+// emulator and its own). --no-address-space-limit skips the cases that bound gzpeek's
+// address space, giving the reason.
+//
+// Built for Windows, the driver starts gzpeek.exe itself with CreateProcessW and
+// expects every newline byte on standard output as CR LF, as the C runtime's text
+// mode writes it.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,12 +48,16 @@ namespace {
 namespace fs = std::filesystem;
 namespace fx = gzpeek::fixtures;
 
+#ifdef _WIN32
+constexpr bool kTextModeNewlines = true;  // the C runtime writes LF as CR LF
+#else
+constexpr bool kTextModeNewlines = false;
+#endif
+
 struct DriverOptions {
   std::string gzpeek;
   std::vector<std::string> launcher;
-  bool crlf = false;
   std::string noAddressSpaceLimitReason;
-  std::string noOtherUserReason;
 };
 
 DriverOptions& driverOptions() {
@@ -85,28 +97,168 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 enum class Output {
   File,                     // a file, captured
   FullDevice,               // /dev/full: every write fails with ENOSPC
-  Closed,                   // no descriptor 1 at all
+  Closed,                   // no standard output at all
   BrokenPipe,               // a pipe whose reader has gone, with SIGPIPE ignored
-  BrokenPipeDefaultSignal,  // the same, SIGPIPE left as it is
+  BrokenPipeDefaultSignal,  // the same, SIGPIPE left as it is (POSIX only)
 };
 
 struct RunOptions {
   std::vector<std::string> args;
   Output output = Output::File;
-  rlim_t addressSpaceLimit = RLIM_INFINITY;
-  std::optional<uid_t> user;        // run as this user and group id
+  // Bounds the address space gzpeek may still take: RLIMIT_AS on POSIX; on Windows,
+  // all but this much of the new process's free address space is reserved before it
+  // starts. 0 sets no bound.
+  std::uint64_t addressSpaceLimit = 0;
+  std::optional<unsigned> user;     // POSIX: run as this user and group id
   std::optional<fs::path> program;  // instead of --gzpeek
 };
 
-// Runs gzpeek in workDir, standard input from /dev/null and both output streams
-// captured in files beside workDir.
-RunResult runGzpeek(const fs::path& workDir, const RunOptions& run = {}) {
-  const fs::path outPath = workDir.parent_path() / "stdout";
-  const fs::path errPath = workDir.parent_path() / "stderr";
+[[noreturn]] void throwSystemError(const std::string& what) {
+#ifdef _WIN32
+  throw std::runtime_error(what + ": error " + std::to_string(GetLastError()));
+#else
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+#endif
+}
 
-  std::vector<std::string> words = driverOptions().launcher;
-  words.push_back(run.program ? run.program->string() : driverOptions().gzpeek);
-  words.insert(words.end(), run.args.begin(), run.args.end());
+#ifdef _WIN32
+
+// Quotes one argument so that the C runtime's command-line parser yields it again.
+std::wstring quotedArgument(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    return arg;
+  }
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes double only before a quote, which itself gets one.
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L'"';
+}
+
+// Closes a handle when it goes out of scope.
+using HandleCloser = std::unique_ptr<void, decltype(&CloseHandle)>;
+HandleCloser ownHandle(HANDLE handle) {
+  return HandleCloser(handle == INVALID_HANDLE_VALUE ? nullptr : handle, &CloseHandle);
+}
+
+// Reserves every free region of a suspended process's address space except the first
+// keep bytes, so that its allocations can take no more than that.
+void reserveAddressSpaceBut(HANDLE process, std::uint64_t keep) {
+  constexpr std::uintptr_t kGranularity = 64 * 1024;  // VirtualAllocEx's alignment
+  MEMORY_BASIC_INFORMATION region;
+  std::uintptr_t address = kGranularity;
+  while (VirtualQueryEx(process, reinterpret_cast<void*>(address), &region, sizeof region) ==
+         sizeof region) {
+    const auto regionStart = reinterpret_cast<std::uintptr_t>(region.BaseAddress);
+    const std::uintptr_t regionEnd = regionStart + region.RegionSize;
+    if (regionEnd <= address) {
+      break;
+    }
+    if (region.State == MEM_FREE) {
+      std::uintptr_t start = (regionStart + kGranularity - 1) & ~(kGranularity - 1);
+      const std::uint64_t kept =
+          std::min<std::uint64_t>(keep, regionEnd > start ? regionEnd - start : 0);
+      start += static_cast<std::uintptr_t>(kept);
+      keep -= kept;
+      const std::uintptr_t end = regionEnd & ~(kGranularity - 1);
+      if (end > start) {
+        VirtualAllocEx(process, reinterpret_cast<void*>(start), end - start, MEM_RESERVE,
+                       PAGE_NOACCESS);
+      }
+    }
+    address = regionEnd;
+  }
+}
+
+// Whether this driver runs under Wine, which maps the Unix file system to drive Z:.
+bool underWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+RunResult runProcess(const std::vector<std::string>& words, const fs::path& workDir,
+                     const fs::path& outPath, const fs::path& errPath, const RunOptions& run) {
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  const auto openForChild = [&](const std::wstring& path, DWORD access, DWORD creation) {
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                       creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  const HandleCloser in = ownHandle(openForChild(L"NUL", GENERIC_READ, OPEN_EXISTING));
+  const HandleCloser err = ownHandle(openForChild(errPath.wstring(), GENERIC_WRITE, CREATE_ALWAYS));
+  HandleCloser out = ownHandle(nullptr);
+  switch (run.output) {
+    case Output::File:
+      out = ownHandle(openForChild(outPath.wstring(), GENERIC_WRITE, CREATE_ALWAYS));
+      break;
+    case Output::FullDevice:
+      out = ownHandle(openForChild(L"Z:\\dev\\full", GENERIC_WRITE, OPEN_EXISTING));
+      break;
+    case Output::Closed:
+      break;
+    case Output::BrokenPipe:
+    case Output::BrokenPipeDefaultSignal: {
+      HANDLE reader = nullptr;
+      HANDLE writer = nullptr;
+      if (!CreatePipe(&reader, &writer, &inheritable, 0)) {
+        throwSystemError("CreatePipe");
+      }
+      CloseHandle(reader);  // gone before gzpeek starts, so its first write fails
+      out = ownHandle(writer);
+      break;
+    }
+  }
+  if (!in || !err || (run.output != Output::Closed && !out)) {
+    throwSystemError("opening the standard streams of gzpeek");
+  }
+
+  std::wstring commandLine;
+  for (const std::string& word : words) {
+    commandLine += (commandLine.empty() ? L"" : L" ") + quotedArgument(fs::path(word).wstring());
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.get();
+  startup.hStdOutput = out ? out.get() : INVALID_HANDLE_VALUE;
+  startup.hStdError = err.get();
+  PROCESS_INFORMATION child{};
+  const std::wstring application = fs::path(words.front()).wstring();
+  const std::wstring directory = workDir.wstring();
+  if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                      CREATE_SUSPENDED, nullptr, directory.c_str(), &startup, &child)) {
+    throwSystemError("CreateProcessW " + words.front());
+  }
+  const HandleCloser process = ownHandle(child.hProcess);
+  const HandleCloser thread = ownHandle(child.hThread);
+  if (run.addressSpaceLimit != 0) {
+    reserveAddressSpaceBut(child.hProcess, run.addressSpaceLimit);
+  }
+  DWORD exitCode = 0;
+  if (ResumeThread(child.hThread) == static_cast<DWORD>(-1) ||
+      WaitForSingleObject(child.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(child.hProcess, &exitCode)) {
+    TerminateProcess(child.hProcess, 125);
+    throwSystemError("running " + words.front());
+  }
+  RunResult result;
+  result.exited = true;
+  result.exitCode = static_cast<int>(exitCode);
+  return result;
+}
+
+#else
+
+RunResult runProcess(std::vector<std::string> words, const fs::path& workDir,
+                     const fs::path& outPath, const fs::path& errPath, const RunOptions& run) {
   std::vector<char*> argv;
   for (std::string& word : words) {
     argv.push_back(word.data());
@@ -119,15 +271,14 @@ RunResult runGzpeek(const fs::path& workDir, const RunOptions& run = {}) {
   if (toPipe) {
     // The reader is gone before gzpeek starts, so its first write meets EPIPE.
     if (pipe(pipeEnds) != 0) {
-      throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+      throwSystemError("pipe");
     }
     close(pipeEnds[0]);
   }
-  writeFile(outPath, "");
 
   const pid_t child = fork();
   if (child < 0) {
-    throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    throwSystemError("fork");
   }
   if (child == 0) {
     // Only async-signal-safe calls from here on; report failures through the status.
@@ -158,7 +309,7 @@ RunResult runGzpeek(const fs::path& workDir, const RunOptions& run = {}) {
     if (signal(SIGPIPE, run.output == Output::BrokenPipe ? SIG_IGN : SIG_DFL) == SIG_ERR) {
       _exit(126);
     }
-    if (run.addressSpaceLimit != RLIM_INFINITY) {
+    if (run.addressSpaceLimit != 0) {
       const rlimit limit{run.addressSpaceLimit, run.addressSpaceLimit};
       if (setrlimit(RLIMIT_AS, &limit) != 0) {
         _exit(126);
@@ -178,32 +329,52 @@ RunResult runGzpeek(const fs::path& workDir, const RunOptions& run = {}) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) {
-      throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
+      throwSystemError("waitpid");
     }
   }
   RunResult result;
   result.exited = WIFEXITED(status);
   result.exitCode = result.exited ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return result;
+}
+
+#endif
+
+// Runs gzpeek in workDir, standard input from the null device and both output
+// streams captured in files beside workDir.
+RunResult runGzpeek(const fs::path& workDir, const RunOptions& run = {}) {
+  const fs::path outPath = workDir.parent_path() / "stdout";
+  const fs::path errPath = workDir.parent_path() / "stderr";
+  std::vector<std::string> words = driverOptions().launcher;
+  words.push_back(run.program ? run.program->string() : driverOptions().gzpeek);
+  words.insert(words.end(), run.args.begin(), run.args.end());
+
+  writeFile(outPath, "");
+  RunResult result = runProcess(words, workDir, outPath, errPath, run);
   result.out = readFile(outPath);
   result.err = readFile(errPath);
   return result;
 }
 
-// The data line for the given decoded bytes, as it reaches standard output.
-std::string expectedLine(const std::string& data) {
-  const std::string line = "Data: \"" + data + "\"\n";
-  if (!driverOptions().crlf) {
-    return line;
+// Text as it reaches a text-mode stream: on Windows each LF as CR LF.
+std::string asWritten(const std::string& text) {
+  if (!kTextModeNewlines) {
+    return text;
   }
   std::string translated;
-  for (char byte : line) {
+  for (char byte : text) {
     if (byte == '\n') {
       translated += '\r';
     }
     translated += byte;
   }
   return translated;
+}
+
+// The data line for the given decoded bytes, as it reaches standard output.
+std::string expectedLine(const std::string& data) {
+  return asWritten("Data: \"" + data + "\"\n");
 }
 
 // Each case gets a directory holding the working directory "work" and the captured
@@ -250,7 +421,7 @@ class InCaseDirectory : public Base {
     }
     std::string shown =
         result.out.substr(head.size(), result.out.size() - head.size() - tail.size());
-    if (driverOptions().crlf) {
+    if (kTextModeNewlines) {
       // Text mode puts a CR before every LF: each LF must have one, and it goes again.
       std::string folded;
       for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -396,19 +567,30 @@ TEST_F(InputFile, DirectoryOfThatNameShowsEmptyData) {
 
 TEST_F(InputFile, SymbolicLinkIsFollowed) {
   writeFile(workDir_ / "real.gz", fx::gzipMember("through a link"));
+#ifdef _WIN32
+  try {
+    fs::create_symlink("real.gz", input());
+  } catch (const fs::filesystem_error& error) {
+    GTEST_SKIP() << "no symbolic links here (Wine has none): " << error.what();
+  }
+#else
   fs::create_symlink("real.gz", input());
+#endif
   expectDataLine("through a link");
 }
 
 TEST_F(InputFile, UnreadableFileShowsEmptyData) {
   writeFile(input(), fx::gzipMember("secret"));
-  fs::permissions(input(), fs::perms::none);
   RunOptions run;
+#ifdef _WIN32
+  // Held open with no sharing allowed, as a program that locks it would: fopen fails.
+  const HandleCloser lock = ownHandle(
+      CreateFileW(input().wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(lock) << "cannot lock " << input();
+#else
+  fs::permissions(input(), fs::perms::none);
   if (geteuid() == 0) {
     // root reads any file: run a copy of gzpeek as nobody instead.
-    if (!driverOptions().noOtherUserReason.empty()) {
-      GTEST_SKIP() << "running as root, and " << driverOptions().noOtherUserReason;
-    }
     const fs::path copy = caseDir_ / "gzpeek";
     fs::copy_file(driverOptions().gzpeek, copy);
     fs::permissions(caseDir_,
@@ -416,6 +598,7 @@ TEST_F(InputFile, UnreadableFileShowsEmptyData) {
     run.user = 65534;
     run.program = copy;
   }
+#endif
   expectDataLine("", run);
 }
 
@@ -465,34 +648,58 @@ void PrintTo(const OutputCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+#ifdef _WIN32
+// msvcrt maps a write to a pipe whose reader has gone (ERROR_NO_DATA) to EINVAL.
+constexpr int kPipeWithoutReaderErrno = EINVAL;
+#else
+constexpr int kPipeWithoutReaderErrno = EPIPE;
+#endif
+
 class UnwritableOutput : public InCaseDirectory<::testing::TestWithParam<OutputCase>> {};
 
 TEST_P(UnwritableOutput, SaysSoOnStderrWithStatusOne) {
+#ifdef _WIN32
+  if (GetParam().output == Output::FullDevice && !underWine()) {
+    GTEST_SKIP() << "Windows has no device that is always full";
+  }
+#endif
   writeFile(input(), fx::gzipMember("abc"));
   RunOptions run;
   run.output = GetParam().output;
   const RunResult result = runGzpeek(workDir_, run);
   EXPECT_TRUE(result.exited && result.exitCode == 1) << result;
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "gzpeek: cannot write to standard output: " + GetParam().cause + "\n");
+  EXPECT_EQ(result.err,
+            asWritten("gzpeek: cannot write to standard output: " + GetParam().cause + "\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, UnwritableOutput,
     ::testing::Values(OutputCase{"FullDevice", Output::FullDevice, std::strerror(ENOSPC)},
                       OutputCase{"Closed", Output::Closed, std::strerror(EBADF)},
-                      OutputCase{"PipeWithoutReader", Output::BrokenPipe, std::strerror(EPIPE)}),
+                      OutputCase{"PipeWithoutReader", Output::BrokenPipe,
+                                 std::strerror(kPipeWithoutReaderErrno)}),
     [](const ::testing::TestParamInfo<OutputCase>& param) { return param.param.name; });
 
 class StandardOutput : public InCaseDirectory<::testing::Test> {};
 
 TEST_F(StandardOutput, PipeWithoutReaderEndsBySigpipeAsUsual) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no SIGPIPE: there the write fails, as PipeWithoutReader checks";
+#else
   writeFile(input(), fx::gzipMember("abc"));
   RunOptions run;
   run.output = Output::BrokenPipeDefaultSignal;
   const RunResult result = runGzpeek(workDir_, run);
   EXPECT_TRUE(!result.exited && result.signal == SIGPIPE) << result;
   EXPECT_EQ(result.err, "");
+#endif
+}
+
+// A sparse file of size bytes named input.txt.gz.
+void makeSparseInput(const fs::path& path, std::uintmax_t size) {
+  { std::ofstream create(path, std::ios::binary); }
+  fs::resize_file(path, size);
 }
 
 class OutOfMemory : public InCaseDirectory<::testing::Test> {};
@@ -501,16 +708,29 @@ TEST_F(OutOfMemory, SaysSoOnStderrAndWritesNothingToStdout) {
   if (!driverOptions().noAddressSpaceLimitReason.empty()) {
     GTEST_SKIP() << driverOptions().noAddressSpaceLimitReason;
   }
-  // A sparse 1 GiB file cannot be loaded into 64 MiB of address space.
-  { std::ofstream create(input(), std::ios::binary); }
-  fs::resize_file(input(), std::uintmax_t{1} << 30);
-
+  // A sparse file of 1 GiB, or the most a string holds where that is less, cannot be
+  // loaded into 64 MiB of address space.
+  makeSparseInput(input(),
+                  std::min<std::uintmax_t>(std::uintmax_t{1} << 30, std::string().max_size()));
   RunOptions run;
-  run.addressSpaceLimit = rlim_t{64} << 20;
+  run.addressSpaceLimit = std::uint64_t{64} << 20;
   const RunResult result = runGzpeek(workDir_, run);
-  EXPECT_TRUE(result.exited && result.exitCode != 0 && result.exitCode < 126) << result;
+  EXPECT_TRUE(result.exited && result.exitCode == 1) << result;
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "gzpeek: out of memory\n");
+  EXPECT_EQ(result.err, asWritten("gzpeek: out of memory\n"));
+}
+
+TEST_F(OutOfMemory, FileLargerThanAStringHoldsIsTooLarge) {
+  // The driver is built with gzpeek's own C++ runtime, so their strings agree.
+  const std::uintmax_t largest = std::string().max_size();
+  if (largest >= std::uintmax_t{1} << 40) {
+    GTEST_SKIP() << "a string here holds " << largest << " bytes, more than a test file";
+  }
+  makeSparseInput(input(), largest + 1);
+  const RunResult result = runGzpeek(workDir_);
+  EXPECT_TRUE(result.exited && result.exitCode == 1) << result;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, asWritten("gzpeek: input too large\n"));
 }
 
 }  // namespace
@@ -530,12 +750,8 @@ int main(int argc, char** argv) {
       options.gzpeek = fs::absolute(*path).string();
     } else if (auto word = valueOf("--launcher=")) {
       options.launcher.push_back(*word);
-    } else if (arg == "--crlf") {
-      options.crlf = true;
     } else if (auto reason = valueOf("--no-address-space-limit=")) {
       options.noAddressSpaceLimitReason = *reason;
-    } else if (auto why = valueOf("--no-other-user=")) {
-      options.noOtherUserReason = *why;
     } else {
       std::fprintf(stderr, "gzpeek_e2e_tests: unknown argument %s\n", argv[i]);
       return 2;

@@ -34,6 +34,20 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  # The architecture of the programs built, not of the build machine, which CPack
+  # would take from dpkg --print-architecture.
+  if(NOT GZPEEK_DEB_ARCHITECTURE)
+    find_program(GZPEEK_DPKG_ARCHITECTURE dpkg-architecture)
+    if(GZPEEK_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+      execute_process(COMMAND "${GZPEEK_DPKG_ARCHITECTURE}" -qDEB_HOST_ARCH
+        -t "${CMAKE_LIBRARY_ARCHITECTURE}" OUTPUT_VARIABLE deb_architecture
+        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
+    set(GZPEEK_DEB_ARCHITECTURE "${deb_architecture}" CACHE STRING "Debian architecture of the .deb")
+  endif()
+  if(GZPEEK_DEB_ARCHITECTURE)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${GZPEEK_DEB_ARCHITECTURE}")
+  endif()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # A build with shared libraries depends on the packages that hold them, zlib1g among them.

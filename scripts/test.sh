@@ -2,24 +2,39 @@
 # Installs missing build dependencies, builds gzpeek and its tests, and runs them all:
 # the native suite (gzpeek linked statically, as shipped), the suite of a build with
 # shared libraries whose end-to-end cases run again under valgrind, the suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzzer, then
-# the 32-bit Windows suite under Wine.
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzzer, the
+# suite on 32-bit x86 Linux (plain and sanitized), on aarch64 and on big-endian s390x
+# (both under qemu-user), then the 32-bit Windows suite under Wine.
 #
-# GZPEEK_SKIP_WINDOWS=1 leaves out the Windows leg (and its packages); the last
-# lines then say that it did not run.
+# GZPEEK_SKIP_LINUX_PORTS=1 leaves out the i386, aarch64 and s390x legs, and
+# GZPEEK_SKIP_WINDOWS=1 the Windows leg (each with its packages); the last lines then
+# say which did not run.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 
 jobs=$(nproc)
+skip_ports=${GZPEEK_SKIP_LINUX_PORTS:-0}
 skip_windows=${GZPEEK_SKIP_WINDOWS:-0}
 
 packages=(cmake make g++ zlib1g-dev libgtest-dev valgrind clang clang-format libclang-rt-14-dev
   gzip groff-base dpkg-dev lintian)
+if [ "$skip_ports" != 1 ]; then
+  packages+=(googletest qemu-user
+    g++-i686-linux-gnu zlib1g-dev:i386 libgtest-dev:i386 libstdc++6:i386 libasan8:i386 libubsan1:i386
+    g++-aarch64-linux-gnu zlib1g-dev:arm64
+    g++-s390x-linux-gnu)
+fi
 if [ "$skip_windows" != 1 ]; then
   packages+=(g++-mingw-w64-i686 libz-mingw-w64-dev googletest wine wine32:i386)
 fi
 require_packages "${packages[@]}"
+if [ "$skip_ports" != 1 ]; then
+  # zlib1g-dev:s390x cannot be installed beside the amd64 one: Debian's archive has
+  # the two at different versions, and multiarch packages must match. The s390x build
+  # takes the static library and headers from the packages unpacked into its tree.
+  unpack_packages build/linux-s390x/zlib zlib1g:s390x zlib1g-dev:s390x
+fi
 
 # Every leg is one preset: configure, build and run its tests.
 configure_build_test() {
@@ -43,6 +58,20 @@ summary+=("sanitizer suite: passed")
 echo "== short fuzzing runs"
 scripts/fuzz.sh 60
 summary+=("fuzzing, 60 s per target: no findings")
+
+if [ "$skip_ports" != 1 ]; then
+  echo "== 32-bit x86 Linux build, run natively"
+  configure_build_test linux-i386
+  echo "== 32-bit x86 Linux build with AddressSanitizer and UndefinedBehaviorSanitizer"
+  configure_build_test linux-i386-asan
+  echo "== aarch64 Linux build, tests under qemu-aarch64"
+  configure_build_test linux-arm64
+  echo "== big-endian s390x Linux build, tests under qemu-s390x"
+  configure_build_test linux-s390x
+  summary+=("i386, i386 sanitizer, aarch64 and s390x suites: passed")
+else
+  summary+=("i386, aarch64 and s390x suites: NOT RUN (GZPEEK_SKIP_LINUX_PORTS=1)")
+fi
 
 if [ "$skip_windows" != 1 ]; then
   echo "== 32-bit Windows build (MinGW-w64), tests under Wine"

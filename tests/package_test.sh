@@ -2,7 +2,7 @@
 # Builds the package of a configured build tree with CPack, checks its contents and
 # metadata, unpacks it and runs the packaged gzpeek on the bundled example.
 #
-#   package_test.sh DEB BUILD_DIR VERSION SHARED|STATIC
+#   package_test.sh DEB BUILD_DIR VERSION SHARED|STATIC ARCHITECTURE [LAUNCHER...]
 #   package_test.sh ZIP BUILD_DIR VERSION LAUNCHER...
 set -eu -o pipefail
 
@@ -22,8 +22,9 @@ fail() {
 
 case "$generator" in
 DEB)
-  linking=$1
-  deb="$work/out/gzpeek_${version}_amd64.deb"
+  linking=$1 architecture=$2
+  shift 2
+  deb="$work/out/gzpeek_${version}_${architecture}.deb"
   [ -f "$deb" ] || fail "no $deb"
   dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
   for path in ./usr/bin/gzpeek ./usr/share/man/man1/gzpeek.1.gz \
@@ -33,8 +34,7 @@ DEB)
   done
   [ "$(dpkg-deb -f "$deb" Package)" = gzpeek ] || fail "wrong Package"
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
-  [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
-    fail "wrong Architecture"
+  [ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] || fail "Architecture is not $architecture"
   depends=$(dpkg-deb -f "$deb" Depends)
   if [ "$linking" = SHARED ]; then
     [[ "$depends" == *zlib1g* ]] || fail "Depends lacks zlib1g: $depends"
@@ -45,7 +45,7 @@ DEB)
     echo "package: lintian not installed, its check left out"
   fi
   dpkg-deb -x "$deb" "$work/root"
-  "$here/example_test.sh" "$work/root/usr/bin/gzpeek"
+  "$here/example_test.sh" "$work/root/usr/bin/gzpeek" "$@"
   ;;
 ZIP)
   zip="$work/out/gzpeek-$version-win32.zip"

@@ -3,6 +3,9 @@ include(GNUInstallDirs)
 
 install(TARGETS gzpeek RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES README.md LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+if(GZPEEK_NOTICES)
+  install(FILES "${GZPEEK_NOTICES}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+endif()
 
 if(NOT WIN32)
   configure_file(docs/gzpeek.1.in gzpeek.1 @ONLY)
@@ -28,6 +31,8 @@ decodes it in memory with zlib and writes one data line with at most
 the first 512 decoded bytes, exactly as they are.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_GZPEEK_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/GzpeekCPackOptions.cmake")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)

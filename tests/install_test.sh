@@ -20,7 +20,8 @@ if [ ${#crlf[@]} -eq 0 ]; then
     share/doc/gzpeek/LICENSE)
 else
   program="$stage/bin/gzpeek.exe"
-  expected=(bin/gzpeek.exe share/doc/gzpeek/README.md share/doc/gzpeek/LICENSE)
+  expected=(bin/gzpeek.exe share/doc/gzpeek/README.md share/doc/gzpeek/LICENSE
+    share/doc/gzpeek/THIRD-PARTY-NOTICES.txt)
 fi
 for path in "${expected[@]}"; do
   [ -f "$stage/$path" ] || { echo "install: $path not installed" >&2; exit 1; }

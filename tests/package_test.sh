@@ -52,7 +52,8 @@ ZIP)
   [ -f "$zip" ] || fail "no $zip"
   (cd "$work" && cmake -E tar xf "$zip")
   top="$work/gzpeek-$version-win32"
-  for path in bin/gzpeek.exe share/doc/gzpeek/README.md share/doc/gzpeek/LICENSE; do
+  for path in bin/gzpeek.exe share/doc/gzpeek/README.md share/doc/gzpeek/LICENSE \
+    share/doc/gzpeek/THIRD-PARTY-NOTICES.txt; do
     [ -f "$top/$path" ] || fail "$path missing from the .zip"
   done
   "$here/example_test.sh" --crlf "$top/bin/gzpeek.exe" "$@"

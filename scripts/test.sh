@@ -2,9 +2,10 @@
 # Installs missing build dependencies, builds gzpeek and its tests, and runs them all:
 # the native suite (gzpeek linked statically, as shipped), the suite of a build with
 # shared libraries whose end-to-end cases run again under valgrind, the suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzzer, the
-# suite on 32-bit x86 Linux (plain and sanitized), on aarch64 and on big-endian s390x
-# (both under qemu-user), then the 32-bit Windows suite under Wine.
+# AddressSanitizer and UndefinedBehaviorSanitizer, two releases compared byte for byte,
+# a short run of each fuzzer, the suite on 32-bit x86 Linux (plain and sanitized), on
+# aarch64 and on big-endian s390x (both under qemu-user), then the 32-bit Windows suite
+# under Wine.
 #
 # GZPEEK_SKIP_LINUX_PORTS=1 leaves out the i386, aarch64 and s390x legs, and
 # GZPEEK_SKIP_WINDOWS=1 the Windows leg (each with its packages); the last lines then
@@ -18,7 +19,8 @@ skip_ports=${GZPEEK_SKIP_LINUX_PORTS:-0}
 skip_windows=${GZPEEK_SKIP_WINDOWS:-0}
 
 packages=(cmake make g++ zlib1g-dev libgtest-dev valgrind clang clang-format libclang-rt-14-dev
-  gzip groff-base dpkg-dev lintian)
+  gzip groff-base dpkg-dev lintian
+  unzip fakeroot g++-mingw-w64-i686 libz-mingw-w64-dev)  # the release leg
 if [ "$skip_ports" != 1 ]; then
   packages+=(googletest qemu-user
     g++-i686-linux-gnu zlib1g-dev:i386 libgtest-dev:i386 libstdc++6:i386 libasan8:i386 libubsan1:i386
@@ -26,7 +28,7 @@ if [ "$skip_ports" != 1 ]; then
     g++-s390x-linux-gnu)
 fi
 if [ "$skip_windows" != 1 ]; then
-  packages+=(g++-mingw-w64-i686 libz-mingw-w64-dev googletest wine wine32:i386)
+  packages+=(googletest wine wine32:i386)
 fi
 require_packages "${packages[@]}"
 if [ "$skip_ports" != 1 ]; then
@@ -54,6 +56,10 @@ summary+=("distribution build suite, with valgrind: passed")
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 configure_build_test asan
 summary+=("sanitizer suite: passed")
+
+echo "== two releases, from a copy of the sources and from its tarball, compared"
+tests/release_test.sh
+summary+=("release: reproducible")
 
 echo "== short fuzzing runs"
 scripts/fuzz.sh 60

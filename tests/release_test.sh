@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Releases are reproducible and the source tarball stands on its own: makes a release
+# from a copy of these sources, unpacks its source tarball at another path (with a
+# umask of 077), builds and runs the quick start there, makes a second release from
+# it and checks that both dist/ folders hold the same bytes.
+#
+#   release_test.sh
+set -eu -o pipefail
+cd "$(dirname "$0")/.."
+
+fail() {
+  echo "release test: $*" >&2
+  exit 1
+}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# First: a copy of the sources, outside any git checkout, stamped as the checkout is.
+first="$scratch/one"
+mkdir "$first"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z | xargs -0 cp --parents -t "$first"
+else
+  find . -type f ! -path './build/*' ! -path './dist/*' -print0 | xargs -0 cp --parents -t "$first"
+fi
+scripts/source-date-epoch.sh >"$first/SOURCE_DATE_EPOCH"
+"$first/scripts/release.sh" >"$scratch/one.log" 2>&1 || { cat "$scratch/one.log"; fail "first release failed"; }
+
+# Second: the tarball of the first, elsewhere and later, with a tight umask.
+second="$scratch/somewhere/else"
+mkdir -p "$second"
+tarball=$(cd "$first/dist" && ls gzpeek-*.tar.gz | grep -v win32)
+(umask 077 && tar -xzf "$first/dist/$tarball" -C "$second")
+top="$second/${tarball%.tar.gz}"
+[ -f "$top/SOURCE_DATE_EPOCH" ] || fail "the tarball has no SOURCE_DATE_EPOCH"
+[ ! -e "$top/.git" ] || fail "the tarball holds .git"
+(cd "$top" && scripts/run-example.sh) >"$scratch/example" || fail "the quick start fails in the tarball"
+grep -q '^Data: "Hello from gzpeek' "$scratch/example" || fail "the quick start showed: $(cat "$scratch/example")"
+"$top/scripts/release.sh" >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log"; fail "second release failed"; }
+
+# The files a release holds, and no others: the static Linux gzpeek is not released.
+version=${tarball#gzpeek-}
+version=${version%.tar.gz}
+expected="SHA256SUMS gzpeek-$version-win32.zip gzpeek-$version.tar.gz gzpeek_${version}_$(dpkg --print-architecture).deb"
+[ "$(cd "$first/dist" && echo *)" = "$expected" ] || fail "dist/ holds $(cd "$first/dist" && echo *), not $expected"
+unzip -l "$first/dist/gzpeek-$version-win32.zip" | grep -q "/share/doc/gzpeek/THIRD-PARTY-NOTICES.txt$" ||
+  fail "the zip has no THIRD-PARTY-NOTICES.txt"
+dpkg-deb -x "$first/dist/gzpeek_${version}_"*.deb "$scratch/deb"
+tests/example_test.sh "$scratch/deb/usr/bin/gzpeek" >/dev/null || fail "the released .deb's gzpeek fails"
+
+# Same bytes, the checksums last.
+for name in $expected; do
+  [ "$name" = SHA256SUMS ] && continue
+  cmp "$first/dist/$name" "$top/dist/$name" || fail "$name differs between the two releases"
+done
+cmp "$first/dist/SHA256SUMS" "$top/dist/SHA256SUMS" || fail "SHA256SUMS differs"
+(cd "$top/dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
+echo "release test: $expected: the same bytes from both builds"

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,5 +82,22 @@ TEST_F(WholeFileLoaderErrors, MissingFileKeepsEarlierContents) {
   EXPECT_FALSE(readWholeFile((dir_ / "missing.gz").string(), contents));
   EXPECT_EQ(contents, bytesOf("earlier\0bytes"));
 }
+
+#ifdef __linux__
+// Room for the file is taken from its size before reading; a size that is wrong must
+// change nothing but memory. /proc files report a size of 0 and hold more.
+TEST_F(WholeFileLoaderErrors, FileLargerThanItsReportedSizeIsReadToItsEnd) {
+  const std::string path = "/proc/self/cmdline";  // this test's own command line
+  std::ifstream in(path, std::ios::binary);
+  const std::string expected((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  ASSERT_EQ(std::filesystem::file_size(path), 0u);
+  ASSERT_FALSE(expected.empty());
+
+  std::string contents;
+  EXPECT_TRUE(readWholeFile(path, contents));
+  EXPECT_EQ(contents, expected);
+}
+#endif
 
 }  // namespace

@@ -1,6 +1,6 @@
 """Compares gzpeek with the usual ways of showing the first 512 bytes of a .gz file.
 
-    bench.py GZPEEK FLOOR GETC_LOOP WORKDIR [--quick]
+    bench.py GZPEEK FLOOR GETC_LOOP WORKDIR [--quick] [--svg PATH]
 
 For each generated input it measures gzpeek, each alternative that shows the same
 bytes, a floor (a static C program that writes one constant line) and, as the
@@ -10,8 +10,10 @@ loader's yardstick, a static C program that only reads the file with fgetc:
     run to run, unlike times on a shared machine;
   - median wall time from hyperfine;
 and prints a Markdown table with each one's ratio to gzpeek. The scaling rows add
-instructions per MB of input file and peak RSS.
+instructions per MB of input file and peak RSS. --svg draws the instruction counts
+against the file's size, one line per command.
 """
+import ctypes
 import glob
 import gzip
 import json
@@ -22,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 
+from chart import write_svg
 from peak_rss import peak_rss
 
 PYTHON = "/usr/bin/python3"
@@ -83,12 +86,30 @@ def shown_bytes(name, output):
     return output
 
 
+def become_subreaper():
+    """Makes orphaned descendants (busybox zcat's helper, which the shell does not
+    wait for) children of this process, so that wait_for_orphans can reap them."""
+    PR_SET_CHILD_SUBREAPER = 36
+    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        sys.exit("prctl(PR_SET_CHILD_SUBREAPER) failed")
+
+
+def wait_for_orphans():
+    """Waits until every descendant has ended and written its callgrind output."""
+    try:
+        while True:
+            os.wait()
+    except ChildProcessError:
+        pass
+
+
 def instructions(stages, workdir):
     """Instructions of every process of the pipeline, summed."""
     with tempfile.TemporaryDirectory() as outdir:
         prefix = (*VALGRIND, f"--callgrind-out-file={outdir}/cg.%p")
         subprocess.run(["sh", "-c", pipeline(stages, prefix)], cwd=workdir,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for_orphans()
         totals = []
         for path in glob.glob(f"{outdir}/cg.*"):
             with open(path) as f:
@@ -116,6 +137,9 @@ def wall_median(stages, workdir, runs):
 def main():
     gzpeek, floor, getc_loop, workdir, *flags = sys.argv[1:]
     quick = "--quick" in flags
+    svg = flags[flags.index("--svg") + 1] if "--svg" in flags else None
+    series = {}
+    become_subreaper()
     all_commands = commands(*map(os.path.abspath, (gzpeek, floor, getc_loop)))
     path = os.path.join(workdir, "input.txt.gz")
 
@@ -139,6 +163,8 @@ def main():
                 print(f"<!-- {name} shows other bytes for {label}; left out -->")
 
         counts = {name: instructions(stages, workdir) for name, stages in named.items()}
+        for name, count in counts.items():
+            series.setdefault(name, []).append((size, count, "incompressible" not in label))
         runs = 10 if scaling else 100
         walls = {name: wall_median(stages, workdir, runs) for name, stages in named.items()}
         for name in named:
@@ -152,6 +178,8 @@ def main():
                 row += ["", ""]
             print("| " + " | ".join(row) + " |", flush=True)
         os.remove(path)
+    if svg:
+        write_svg(svg, series)
 
 
 if __name__ == "__main__":

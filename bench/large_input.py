@@ -15,6 +15,7 @@ import gzip
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 from peak_rss import peak_rss
@@ -30,10 +31,17 @@ def make_input(path, size):
 
 
 def timed(argv, workdir):
-    """Runs argv in workdir; returns (seconds, completed process)."""
-    start = time.perf_counter()
-    done = subprocess.run(argv, cwd=workdir, capture_output=True)
-    return time.perf_counter() - start, done
+    """Runs argv in workdir; returns (seconds, completed process). The output goes to
+    files, not pipes: Wine's background processes inherit a pipe and hold it open for
+    seconds after the program has ended."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        returncode = subprocess.run(argv, cwd=workdir, stdout=out, stderr=err).returncode
+        seconds = time.perf_counter() - start
+        out.seek(0)
+        err.seek(0)
+        done = subprocess.CompletedProcess(argv, returncode, out.read(), err.read())
+    return seconds, done
 
 
 def linux_rows(gzpeek, workdir, sizes):
@@ -57,12 +65,14 @@ def linux_rows(gzpeek, workdir, sizes):
 
 def windows_rows(wine_run, gzpeek_exe, workdir, sizes):
     path = os.path.join(workdir, "input.txt.gz")
-    timed([wine_run, gzpeek_exe], workdir)  # Wine's first start sets up its prefix
+    idle = os.path.join(workdir, "idle")
+    os.makedirs(idle, exist_ok=True)
     print()
     print("| 32-bit Windows (Wine) | time | exit status | what it wrote |")
     print("| ---: | ---: | ---: | --- |")
     for mib in sizes:
         make_input(path, mib * MIB)
+        timed([wine_run, gzpeek_exe], idle)  # Wine's server up, so the time is gzpeek's
         seconds, done = timed([wine_run, gzpeek_exe], workdir)
         wrote = (done.stdout or done.stderr).decode(errors="replace").strip()
         print("| %d MiB | %.1f s | %d | `%s` |" % (mib, seconds, done.returncode, wrote))

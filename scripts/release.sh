@@ -15,9 +15,7 @@ require_packages cmake make g++ zlib1g-dev dpkg-dev gzip tar fakeroot \
   g++-mingw-w64-i686 libz-mingw-w64-dev
 umask 022  # the same file and folder modes whatever the caller's umask
 
-in_git=no
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  in_git=yes
   if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     echo "release: the checkout has uncommitted changes; commit or stash them first" >&2
     exit 1
@@ -47,16 +45,9 @@ done
 (cd build/windows-release && as_root_owner cpack -G ZIP -B "$work/zip" >/dev/null)
 mv "$work"/deb/gzpeek_"$version"_*.deb "$work/zip/gzpeek-$version-win32.zip" dist/
 
-# The source tarball: the tracked files (or, outside git, every file but build
-# outputs), sorted, under one top folder, plus the SOURCE_DATE_EPOCH file that
-# stamps builds of the tarball itself.
-if [ "$in_git" = yes ]; then
-  git ls-files -z >"$work/files"
-else
-  find . -type f ! -path './build/*' ! -path './dist/*' ! -path './.git/*' \
-    ! -path ./SOURCE_DATE_EPOCH -printf '%P\0' >"$work/files"
-fi
-LC_ALL=C sort -z -o "$work/files" "$work/files"
+# The source tarball: the sources under one top folder, plus the SOURCE_DATE_EPOCH
+# file that stamps builds of the tarball itself.
+scripts/source-files.sh >"$work/files"
 echo "$SOURCE_DATE_EPOCH" >"$work/SOURCE_DATE_EPOCH"
 tar --create --format=gnu --null --files-from="$work/files" -C "$work" SOURCE_DATE_EPOCH \
   --transform="flags=r;s,^,gzpeek-$version/," --mtime="@$SOURCE_DATE_EPOCH" \

@@ -18,18 +18,14 @@ trap 'rm -rf "$scratch"' EXIT
 # First: a copy of the sources, outside any git checkout, stamped as the checkout is.
 first="$scratch/one"
 mkdir "$first"
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  git ls-files -z | xargs -0 cp --parents -t "$first"
-else
-  find . -type f ! -path './build/*' ! -path './dist/*' -print0 | xargs -0 cp --parents -t "$first"
-fi
+scripts/source-files.sh | xargs -0 cp --parents -t "$first"
 scripts/source-date-epoch.sh >"$first/SOURCE_DATE_EPOCH"
 "$first/scripts/release.sh" >"$scratch/one.log" 2>&1 || { cat "$scratch/one.log"; fail "first release failed"; }
 
 # Second: the tarball of the first, elsewhere and later, with a tight umask.
 second="$scratch/somewhere/else"
 mkdir -p "$second"
-tarball=$(cd "$first/dist" && ls gzpeek-*.tar.gz | grep -v win32)
+tarball=$(cd "$first/dist" && ls gzpeek-*.tar.gz)
 (umask 077 && tar -xzf "$first/dist/$tarball" -C "$second")
 top="$second/${tarball%.tar.gz}"
 [ -f "$top/SOURCE_DATE_EPOCH" ] || fail "the tarball has no SOURCE_DATE_EPOCH"
@@ -45,7 +41,7 @@ expected="SHA256SUMS gzpeek-$version-win32.zip gzpeek-$version.tar.gz gzpeek_${v
 [ "$(cd "$first/dist" && echo *)" = "$expected" ] || fail "dist/ holds $(cd "$first/dist" && echo *), not $expected"
 unzip -l "$first/dist/gzpeek-$version-win32.zip" | grep -q "/share/doc/gzpeek/THIRD-PARTY-NOTICES.txt$" ||
   fail "the zip has no THIRD-PARTY-NOTICES.txt"
-dpkg-deb -x "$first/dist/gzpeek_${version}_"*.deb "$scratch/deb"
+dpkg-deb -x "$first/dist/${expected##* }" "$scratch/deb"
 tests/example_test.sh "$scratch/deb/usr/bin/gzpeek" >/dev/null || fail "the released .deb's gzpeek fails"
 
 # Same bytes, the checksums last.

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Prints the files that make up gzpeek's sources, relative to the top folder, sorted and
+# NUL-separated: in a git checkout the tracked files, elsewhere (an unpacked source
+# tarball) every file but build outputs. The SOURCE_DATE_EPOCH file is left out, since
+# whoever packs the sources writes it.
+set -eu -o pipefail
+cd "$(dirname "$0")/.."
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z
+else
+  find . -type f ! -path './build/*' ! -path './dist/*' ! -path './.git/*' -printf '%P\0'
+fi | { grep -zvx SOURCE_DATE_EPOCH || true; } | LC_ALL=C sort -z

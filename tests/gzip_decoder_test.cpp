@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -226,6 +227,43 @@ TEST(GzipBufferInflater, ZeroCapacityNeverCallsInflate) {
   EXPECT_EQ(produced, 0u);
   EXPECT_EQ(output[0], kGuard);
   EXPECT_FALSE(inflateGzipBuffer(garbage, sizeof garbage, output, sizeof output, produced));
+}
+
+TEST(GzipBufferInflater, UsesTheWhole32KiBWindow) {
+  // 20,000 bytes that deflate cannot shrink, twice: the second copy is made of matches
+  // that reach 20,000 bytes back, past a 16 KiB window.
+  const std::string half = fx::incompressibleBytes(20000, 5);
+  const std::string data = half + half;
+  const std::string member = fx::gzipMember(data, 9);
+  ASSERT_LT(member.size(), 25000u) << "the second copy was not made of matches";
+  std::vector<unsigned char> output(data.size());
+  std::uint32_t produced = 0;
+  ASSERT_TRUE(inflateGzipBuffer(reinterpret_cast<const unsigned char*>(member.data()),
+                                static_cast<std::uint32_t>(member.size()), output.data(),
+                                static_cast<std::uint32_t>(output.size()), produced));
+  ASSERT_EQ(produced, data.size());
+  EXPECT_TRUE(std::equal(output.begin(), output.end(), data.begin(), [](unsigned char a, char b) {
+    return a == static_cast<unsigned char>(b);
+  }));
+}
+
+TEST(GzipBufferInflater, NullAreasFailEvenWhenNothingIsToBeMoved) {
+  // With zero lengths zlib would never look at the areas: only the null check sees them.
+  unsigned char input[1] = {0x1f};
+  unsigned char output[1];
+  constexpr std::uint32_t kUntouched = 0xDEADBEEF;
+  struct NullCase {
+    const char* name;
+    const unsigned char* input;
+    unsigned char* output;
+  };
+  for (const NullCase& c : {NullCase{"input", nullptr, output}, NullCase{"output", input, nullptr},
+                            NullCase{"both", nullptr, nullptr}}) {
+    SCOPED_TRACE(std::string("null ") + c.name);
+    std::uint32_t produced = kUntouched;
+    EXPECT_FALSE(inflateGzipBuffer(c.input, 0, c.output, 0, produced));
+    EXPECT_EQ(produced, kUntouched);
+  }
 }
 
 TEST(GzipBufferInflater, FailureLeavesProducedCountUnwritten) {

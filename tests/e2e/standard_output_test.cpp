@@ -1,0 +1,67 @@
+// A standard output that cannot take the line: said on standard error, with status 1.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "e2e_support.h"
+
+namespace {
+
+using namespace gzpeek::e2e;
+namespace fx = gzpeek::fixtures;
+
+struct OutputCase {
+  std::string name;
+  Output output;
+  int cause;  // the failing write's errno
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UnwritableOutput : public InCaseDirectory<::testing::TestWithParam<OutputCase>> {};
+
+TEST_P(UnwritableOutput, SaysSoOnStderrWithStatusOne) {
+  if (const auto why = outputUnavailable(GetParam().output)) {
+    GTEST_SKIP() << *why;
+  }
+  writeFile(input(), fx::gzipMember("abc"));
+  RunOptions run;
+  run.output = GetParam().output;
+  const RunResult result = runGzpeek(workDir_, run);
+  EXPECT_TRUE(result.exited && result.exitCode == 1) << result;
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(
+      sameBytes(result.err, asWritten("gzpeek: cannot write to standard output: " +
+                                      std::string(std::strerror(GetParam().cause)) + "\n")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, UnwritableOutput,
+    ::testing::Values(OutputCase{"FullDevice", Output::FullDevice, ENOSPC},
+                      OutputCase{"Closed", Output::Closed, EBADF},
+                      OutputCase{"PipeWithoutReader", Output::BrokenPipe, pipeWithoutReaderErrno()},
+                      // Line-buffered: the line has gone out, and failed, at its newline,
+                      // so only the stream's error flag still knows.
+                      OutputCase{"HungUpTerminal", Output::HungUpTerminal, EIO}),
+    [](const ::testing::TestParamInfo<OutputCase>& param) { return param.param.name; });
+
+class StandardOutput : public InCaseDirectory<::testing::Test> {};
+
+TEST_F(StandardOutput, PipeWithoutReaderEndsBySigpipeAsUsual) {
+  if (const auto why = outputUnavailable(Output::BrokenPipeDefaultSignal)) {
+    GTEST_SKIP() << *why;
+  }
+  writeFile(input(), fx::gzipMember("abc"));
+  RunOptions run;
+  run.output = Output::BrokenPipeDefaultSignal;
+  const RunResult result = runGzpeek(workDir_, run);
+#ifdef SIGPIPE
+  EXPECT_TRUE(!result.exited && result.signal == SIGPIPE) << result;
+#endif
+  EXPECT_EQ(result.err, "");
+}
+
+}  // namespace

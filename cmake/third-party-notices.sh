@@ -9,9 +9,16 @@ set -eu -o pipefail
 
 map=$1 program=$2 out=$3
 
-# The toolchain's inputs have absolute paths; this build's own are relative.
-mapfile -t inputs < <(sed -n 's,^LOAD \(/.*\)$,\1,p' "$map" | xargs -r realpath -e | sort -u)
-[ ${#inputs[@]} -gt 0 ] || { echo "notices: no inputs in $map" >&2; exit 1; }
+# The toolchain's inputs have absolute paths; this build's own are relative. Read them
+# whole first: a failure inside a process substitution would go unnoticed.
+loaded=$(sed -n 's,^LOAD \(/.*\)$,\1,p' "$map")
+[ -n "$loaded" ] || { echo "notices: no inputs in $map" >&2; exit 1; }
+inputs=()
+while read -r input; do
+  [ -e "$input" ] || { echo "notices: the link input $input does not exist" >&2; exit 1; }
+  inputs+=("$(realpath -e "$input")")
+done <<<"$loaded"
+mapfile -t inputs < <(printf '%s\n' "${inputs[@]}" | sort -u)
 
 declare -A files_of=()
 for input in "${inputs[@]}"; do

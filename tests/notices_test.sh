@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Every library and object of the toolchain that went into gzpeek.exe must have an
 # entry in its third-party notices, under the package and version that hold it, with
-# that package's licence text; winpthreads' licence asks to travel with every copy.
+# that package's own licence text: in full, or by naming an earlier entry whose package
+# has the same copyright file and carries it in full. winpthreads' licence asks to
+# travel with every copy.
 #
 #   notices_test.sh LINK_MAP NOTICES
 set -eu -o pipefail
@@ -13,23 +15,54 @@ fail() {
 }
 [ -s "$notices" ] || fail "no $notices"
 
-count=0
+# The toolchain's inputs have absolute paths; this build's own are relative. Read them
+# whole first: a failure inside a process substitution would go unnoticed.
+loaded=$(sed -n 's,^LOAD \(/.*\)$,\1,p' "$map")
+[ -n "$loaded" ] || fail "no toolchain inputs in $map"
+inputs=()
 while read -r input; do
+  [ -e "$input" ] || fail "the link input $input does not exist"
+  inputs+=("$(realpath -e "$input")")
+done <<<"$loaded"
+mapfile -t inputs < <(printf '%s\n' "${inputs[@]}" | sort -u)
+
+# The entry under a header line: what follows its rule, up to the next entry's rule.
+entry_of() {
+  awk -v header="$1" '
+    /^=+$/ { if (inside && seen) exit; if (inside) { seen = 1; next } }
+    inside && seen { print; next }
+    $0 == header { inside = 1 }' "$notices"
+}
+notices_text=$(<"$notices")
+
+declare -A package_of_header=()
+for input in "${inputs[@]}"; do
   owner=$(dpkg -S "$input" | head -n 1)
   package=${owner%%: *}
   package=${package%%,*}
   header="$package $(dpkg-query -W -f='${Version}' "$package")"
-  # The entry: its header line, then the file among the lines up to the next header.
-  awk -v header="$header" -v file="  $input" '
-    $0 == header { inside = 1; next }
-    /^=+$/ && inside && seen_rule++ { inside = 0 }
-    inside && $0 == file { found = 1 }
-    END { exit !found }' "$notices" || fail "$input ($header) has no entry"
-  count=$((count + 1))
-done < <(sed -n 's,^LOAD \(/.*\)$,\1,p' "$map" | xargs -r realpath -e | sort -u)
-[ "$count" -gt 0 ] || fail "no toolchain inputs in $map"
+  [[ $notices_text == *$'\n'"$header"$'\n'* ]] || fail "$input ($header) has no entry"
+  [[ $'\n'$(entry_of "$header")$'\n' == *$'\n'"  $input"$'\n'* ]] ||
+    fail "$input is not listed under $header"
+  package_of_header[$header]=$package
+done
+
+for header in "${!package_of_header[@]}"; do
+  package=${package_of_header[$header]}
+  copyright=/usr/share/doc/$package/copyright
+  text=$(<"$copyright")
+  entry=$(entry_of "$header")
+  [[ $entry == *"$text"* ]] && continue
+  # Or the same text as an earlier entry's, which must hold it.
+  [[ $entry =~ the\ same\ text\ as\ for\ ([^ ]+)\ above ]] ||
+    fail "$header lacks the licence text of $copyright"
+  other=${BASH_REMATCH[1]}
+  cmp -s "$copyright" "/usr/share/doc/$other/copyright" ||
+    fail "$header points to $other, whose copyright file differs"
+  other_header=$(grep -m 1 -x "$other [^ ]*" "$notices") || fail "$header points to $other, which has no entry"
+  [[ $(entry_of "$other_header") == *"$text"* ]] ||
+    fail "$header points to $other, whose entry lacks the text of $copyright"
+done
 
 grep -q 'winpthreads' "$notices" || fail "the winpthreads notice is missing"
-grep -q 'Jean-loup Gailly and Mark Adler' "$notices" || fail "zlib's notice is missing"
-grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$notices" || fail "GCC's runtime exception is missing"
-echo "notices: all $count toolchain inputs of the link have an entry"
+echo "notices: all ${#inputs[@]} toolchain inputs of the link have an entry with its licence"

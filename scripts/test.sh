@@ -32,10 +32,7 @@ if [ "$skip_windows" != 1 ]; then
 fi
 require_packages "${packages[@]}"
 if [ "$skip_ports" != 1 ]; then
-  # zlib1g-dev:s390x cannot be installed beside the amd64 one: Debian's archive has
-  # the two at different versions, and multiarch packages must match. The s390x build
-  # takes the static library and headers from the packages unpacked into its tree.
-  unpack_packages build/linux-s390x/zlib zlib1g:s390x zlib1g-dev:s390x
+  scripts/unpack-s390x-zlib.sh
 fi
 
 # Every leg is one preset: configure, build and run its tests.

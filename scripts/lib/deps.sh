@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts: installs missing Debian packages, or says how to.
 #
 #   require_packages PACKAGE...
@@ -74,8 +75,16 @@ unpack_packages() {
   fi
   rm -rf "$dir"
   mkdir -p "$dir"
-  local deb
-  for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$dir"; done
+  # The mark says every package is there: set it only then, even for a caller that
+  # runs without set -e.
+  local deb count=0
+  for deb in "$debs"/*.deb; do
+    [ -f "$deb" ] && dpkg-deb -x "$deb" "$dir" && count=$((count + 1))
+  done
   rm -rf "$debs"
+  if [ "$count" -ne $# ]; then
+    echo "gzpeek: unpacked $count of the $# packages $* into $dir" >&2
+    return 1
+  fi
   touch "$dir/.unpacked"
 }

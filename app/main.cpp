@@ -29,7 +29,8 @@ namespace {
     reason = "input too large";
   } catch (...) {
   }
-  std::fprintf(stderr, "gzpeek: %s\n", reason);
+  // If standard error fails too, the status is all that is left to say it.
+  static_cast<void>(std::fprintf(stderr, "gzpeek: %s\n", reason));
   std::_Exit(EXIT_FAILURE);
 }
 
@@ -52,8 +53,8 @@ int main() {
   // newline goes out as CR LF.
   errno = 0;
   std::printf("Data: \"");
-  for (std::size_t index = 0; index < decoded.size(); ++index) {
-    std::putchar(static_cast<unsigned char>(decoded[index]));
+  for (const char byte : decoded) {
+    std::putchar(static_cast<unsigned char>(byte));
   }
   std::puts("\"");
 
@@ -62,7 +63,10 @@ int main() {
   // the failing write or flush, as C runtimes set it for both.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     const int cause = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "gzpeek: cannot write to standard output: %s\n", std::strerror(cause));
+    // strerror's buffer is shared between threads; gzpeek has one. If standard error
+    // fails too, the status still tells.
+    static_cast<void>(std::fprintf(stderr, "gzpeek: cannot write to standard output: %s\n",
+                                   std::strerror(cause)));  // NOLINT(concurrency-mt-unsafe)
     return EXIT_FAILURE;
   }
   return 0;

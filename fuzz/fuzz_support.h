@@ -14,7 +14,7 @@ namespace gzpeek::fuzz {
 
 // Reports a broken promise and aborts, which libFuzzer records as a crash.
 [[noreturn]] inline void fail(const char* what) {
-  std::fprintf(stderr, "gzpeek fuzz: %s\n", what);
+  static_cast<void>(std::fprintf(stderr, "gzpeek fuzz: %s\n", what));  // abort says it anyway
   std::abort();
 }
 
@@ -28,7 +28,7 @@ inline std::string inflateInOneCall(const std::uint8_t* data, std::size_t size,
     fail("inflateInit2 failed");
   }
   std::string output(outputCapacity, '\0');
-  stream.next_in = const_cast<Bytef*>(data);
+  stream.next_in = data;
   stream.avail_in = static_cast<uInt>(size);
   stream.next_out = reinterpret_cast<Bytef*>(output.data());
   stream.avail_out = outputCapacity;

@@ -52,14 +52,15 @@ std::vector<std::string> seedInputs() {
   std::uint32_t state = 1952;  // fixed seed: the same corpus on every run
   for (int flip = 0; flip < 24; ++flip) {
     fx::nextXorshift32(state);
-    seeds.push_back(fx::withBitFlipped(member, state % member.size(), (state >> 16) % 8));
+    seeds.push_back(
+        fx::withBitFlipped(member, state % member.size(), static_cast<int>((state >> 16) % 8)));
   }
   return seeds;
 }
 
 void writeSeed(const fs::path& dir, std::size_t index, const std::string& bytes) {
   char name[32];
-  std::snprintf(name, sizeof name, "seed-%03zu", index);
+  static_cast<void>(std::snprintf(name, sizeof name, "seed-%03zu", index));  // fits: 32 bytes
   std::ofstream out(dir / name, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -68,7 +69,8 @@ void writeSeed(const fs::path& dir, std::size_t index, const std::string& bytes)
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s GUNZIP_STRING_DIR INFLATE_BUFFER_DIR\n", argv[0]);
+    static_cast<void>(
+        std::fprintf(stderr, "usage: %s GUNZIP_STRING_DIR INFLATE_BUFFER_DIR\n", argv[0]));
     return 2;
   }
   const fs::path gunzipDir = argv[1];

@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace gzpeek {
@@ -18,7 +17,7 @@ bool inflateGzipBuffer(const unsigned char* input, std::uint32_t inputLength, un
   stream.zalloc = Z_NULL;  // zlib's own malloc and free
   stream.zfree = Z_NULL;
   stream.opaque = Z_NULL;
-  stream.next_in = const_cast<Bytef*>(input);  // zlib never writes through next_in
+  stream.next_in = input;  // const with ZLIB_CONST: zlib never writes through next_in
   stream.avail_in = 0;
   stream.next_out = output;
 
@@ -67,7 +66,7 @@ bool gunzipString(const std::string& compressed, std::string& decoded) {
   // still shows its first bytes instead of failing on a cut-off copy.
   const unsigned char* input = compressedArea;
   if (inputLength <= sizeof compressedArea) {
-    std::memcpy(compressedArea, compressed.data(), inputLength);
+    std::copy_n(compressed.data(), inputLength, compressedArea);
   } else {
     input = reinterpret_cast<const unsigned char*>(compressed.data());
   }

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs missing build dependencies, builds gzpeek and its tests, and runs them all:
-# the native suite (gzpeek linked statically, as shipped), the suite of a build with
-# shared libraries whose end-to-end cases run again under valgrind, the suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, two releases compared byte for byte,
-# a short run of each fuzzer, the suite on 32-bit x86 Linux (plain and sanitized), on
-# aarch64 and on big-endian s390x (both under qemu-user), then the 32-bit Windows suite
-# under Wine.
+# static analysis (clang-tidy, shellcheck), the native suite (gzpeek linked statically),
+# the suite of a build with shared libraries whose end-to-end cases run again under
+# valgrind, the suite built with AddressSanitizer and UndefinedBehaviorSanitizer, two
+# releases compared byte for byte, a short run of each fuzzer, the suite on 32-bit x86
+# Linux (plain and sanitized), on aarch64 and on big-endian s390x (both under
+# qemu-user), then the 32-bit Windows suite under Wine.
 #
 # GZPEEK_SKIP_LINUX_PORTS=1 leaves out the i386, aarch64 and s390x legs, and
 # GZPEEK_SKIP_WINDOWS=1 the Windows leg (each with its packages); the last lines then
@@ -19,6 +19,7 @@ skip_ports=${GZPEEK_SKIP_LINUX_PORTS:-0}
 skip_windows=${GZPEEK_SKIP_WINDOWS:-0}
 
 packages=(cmake make g++ zlib1g-dev libgtest-dev valgrind clang clang-format libclang-rt-14-dev
+  clang-tidy shellcheck
   gzip groff-base dpkg-dev lintian
   unzip fakeroot g++-mingw-w64-i686 libz-mingw-w64-dev)  # the release leg
 if [ "$skip_ports" != 1 ]; then
@@ -42,9 +43,13 @@ configure_build_test() {
   ctest --preset "$1" -j "$jobs"
 }
 
+echo "== static analysis: clang-tidy and shellcheck"
+scripts/lint.sh
+summary=("clang-tidy and shellcheck: no findings")
+
 echo "== native build (Debug, warnings as errors)"
 configure_build_test dev
-summary=("native suite: passed")
+summary+=("native suite: passed")
 
 echo "== distribution build (shared libraries), end-to-end cases again under valgrind"
 configure_build_test dist

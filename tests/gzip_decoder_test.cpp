@@ -17,7 +17,7 @@ using gzpeek::kGunzipAreaSize;
 namespace fx = gzpeek::fixtures;
 
 // Bytes that gunzipString must leave in place in front of whatever it appends.
-const std::string kEarlierBytes = "earlier|";
+constexpr const char* kEarlierBytes = "earlier|";
 
 struct DecodeCase {
   std::string name;
@@ -44,7 +44,7 @@ std::vector<DecodeCase> acceptedInputs() {
   const std::string text512 = fx::textOfLength(512);
   const std::string text513 = fx::textOfLength(513);
   const std::string longText = fx::textOfLength(100000);
-  const std::string noise64k = fx::incompressibleBytes(64 * 1024);
+  const std::string noise64k = fx::incompressibleBytes(std::size_t{64} * 1024);
   // Level 0 stores: a 10-byte header, a 5-byte block header and an 8-byte trailer, so
   // 489 data bytes make a 512-byte file and 490 bytes a 513-byte one.
   const std::string noise489 = fx::incompressibleBytes(489, 7);
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Rejected, GzipDecoder, ::testing::ValuesIn(rejectedInpu
 TEST(GzipDecoderFixtures, StoredMembersHaveTheBoundarySizes) {
   EXPECT_EQ(fx::gzipMember(fx::incompressibleBytes(489, 7), 0).size(), 512u);
   EXPECT_EQ(fx::gzipMember(fx::incompressibleBytes(490, 7), 0).size(), 513u);
-  EXPECT_GT(fx::gzipMember(fx::incompressibleBytes(64 * 1024)).size(), 60000u);
+  EXPECT_GT(fx::gzipMember(fx::incompressibleBytes(std::size_t{64} * 1024)).size(), 60000u);
 }
 
 TEST(GzipDecoderTruncation, EveryCutShowsAGrowingPrefix) {

@@ -69,8 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Files, WholeFileLoader,
                                            LoadCase{"AllByteValues",
                                                     [] {
                                                       std::string all;
-                                                      for (int b = 0; b < 256; ++b)
+                                                      for (int b = 0; b < 256; ++b) {
                                                         all += static_cast<char>(b);
+                                                      }
                                                       return all + all;
                                                     }()},
                                            LoadCase{"HundredKilobytes",

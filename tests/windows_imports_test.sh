@@ -9,7 +9,7 @@ set -eu -o pipefail
 headers=$("$1" -p "$2")
 grep -qi 'large address aware' <<<"$headers" ||
   { echo "imports: $2 is not large-address-aware" >&2; exit 1; }
-imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
+imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '[:upper:]' '[:lower:]' | sort -u)
 [ -n "$imports" ] || { echo "imports: none found in $2" >&2; exit 1; }
 for dll in $imports; do
   case "$dll" in
@@ -17,4 +17,4 @@ for dll in $imports; do
   *) echo "imports: $2 needs $dll, which Windows does not ship" >&2; exit 1 ;;
   esac
 done
-echo "imports:" $imports
+echo "imports: ${imports//$'\n'/ }"

@@ -35,7 +35,7 @@ std::vector<LineCase> lineCases() {
   const std::string abc = fx::gzipMember("abc");
   const std::string long2000 = fx::textOfLength(2000);
   const std::string longMember = fx::gzipMember(long2000);
-  const std::string noise = fx::incompressibleBytes(64 * 1024);
+  const std::string noise = fx::incompressibleBytes(std::size_t{64} * 1024);
   const std::string stored300 = fx::incompressibleBytes(300, 3);
   const std::string extraField = fx::bytesOf(
       "XY\x04\x00"

@@ -1,7 +1,6 @@
 #include "e2e_support.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -21,9 +20,10 @@ std::string escaped(const std::string& bytes) {
     } else if (value >= 0x20 && value < 0x7f) {
       text += byte;
     } else {
-      char code[5];
-      std::snprintf(code, sizeof code, "\\x%02x", value);
-      text += code;
+      static constexpr char kDigits[] = "0123456789abcdef";
+      text += "\\x";
+      text += kDigits[value >> 4];
+      text += kDigits[value & 0xf];
     }
   }
   return text;
@@ -33,7 +33,7 @@ std::string escaped(const std::string& bytes) {
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {

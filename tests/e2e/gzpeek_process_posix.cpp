@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void throwSystemError(const std::string& what) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the driver runs its cases on one thread
   throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
@@ -31,6 +32,8 @@ struct Descriptor {
   explicit Descriptor(int opened) : fd(opened) {}
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&&) = delete;
+  Descriptor& operator=(Descriptor&&) = delete;
   ~Descriptor() {
     if (fd >= 0) {
       close(fd);
@@ -56,9 +59,9 @@ int hungUpTerminal() {
   if (controller.fd < 0 || grantpt(controller.fd) != 0 || unlockpt(controller.fd) != 0) {
     throwSystemError("posix_openpt");
   }
-  const char* name = ptsname(controller.fd);
-  if (name == nullptr) {
-    throwSystemError("ptsname");
+  char name[256];
+  if (ptsname_r(controller.fd, name, sizeof name) != 0) {
+    throwSystemError("ptsname_r");
   }
   const int terminal = open(name, O_WRONLY | O_NOCTTY);
   if (terminal < 0) {
@@ -69,7 +72,7 @@ int hungUpTerminal() {
 
 }  // namespace
 
-std::optional<std::string> outputUnavailable(Output) {
+std::optional<std::string> outputUnavailable(Output /*output*/) {
   return std::nullopt;
 }
 
@@ -90,17 +93,58 @@ std::shared_ptr<void> makeUnreadableToGzpeek(const fs::path& file, const fs::pat
     run.user = 65534;
     run.program = copy;
   }
-  return std::shared_ptr<void>(nullptr, [file](void*) {
-    std::error_code ignored;
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ignored);
-  });
+  return {nullptr, [file](void*) {
+            std::error_code ignored;
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ignored);
+          }};
 }
+
+namespace {
+
+// In the forked child: sets up the conditions of the run and becomes gzpeek. Only
+// async-signal-safe calls; a failure shows as status 126 (set-up) or 127 (exec).
+[[noreturn]] void becomeGzpeek(char* const* argv, const fs::path& workDir, const fs::path& outPath,
+                               const fs::path& errPath, int preparedOut, const RunOptions& run) {
+  const int in = open("/dev/null", O_RDONLY);
+  int out = preparedOut;
+  if (run.output == Output::File) {
+    out = open(outPath.c_str(), O_WRONLY | O_TRUNC);
+  } else if (run.output == Output::FullDevice) {
+    out = open("/dev/full", O_WRONLY);
+  }
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(err, 2) < 0 || chdir(workDir.c_str()) != 0) {
+    _exit(126);
+  }
+  if (run.output == Output::Closed ? close(1) != 0 : out < 0 || dup2(out, 1) < 0) {
+    _exit(126);
+  }
+  // An ignored signal stays ignored across exec; a default one is reset to default.
+  if (signal(SIGPIPE, run.output == Output::BrokenPipe ? SIG_IGN : SIG_DFL) == SIG_ERR) {
+    _exit(126);
+  }
+  if (run.addressSpaceLimit != 0) {
+    const rlimit limit{run.addressSpaceLimit, run.addressSpaceLimit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+      _exit(126);
+    }
+  }
+  if (run.user &&
+      (setgroups(0, nullptr) != 0 || setgid(*run.user) != 0 || setuid(*run.user) != 0)) {
+    _exit(126);
+  }
+  execvp(argv[0], argv);
+  _exit(127);
+}
+
+}  // namespace
 
 namespace detail {
 
 RunResult runProcess(std::vector<std::string> words, const fs::path& workDir,
                      const fs::path& outPath, const fs::path& errPath, const RunOptions& run) {
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) {
     argv.push_back(word.data());
   }
@@ -119,45 +163,7 @@ RunResult runProcess(std::vector<std::string> words, const fs::path& workDir,
     throwSystemError("fork");
   }
   if (child == 0) {
-    // Only async-signal-safe calls from here on; report failures through the status.
-    const int in = open("/dev/null", O_RDONLY);
-    int out = prepared.fd;
-    switch (run.output) {
-      case Output::File:
-        out = open(outPath.c_str(), O_WRONLY | O_TRUNC);
-        break;
-      case Output::FullDevice:
-        out = open("/dev/full", O_WRONLY);
-        break;
-      case Output::Closed:
-      case Output::BrokenPipe:
-      case Output::BrokenPipeDefaultSignal:
-      case Output::HungUpTerminal:
-        break;
-    }
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(err, 2) < 0 || chdir(workDir.c_str()) != 0) {
-      _exit(126);
-    }
-    if (run.output == Output::Closed ? close(1) != 0 : out < 0 || dup2(out, 1) < 0) {
-      _exit(126);
-    }
-    // An ignored signal stays ignored across exec; a default one is reset to default.
-    if (signal(SIGPIPE, run.output == Output::BrokenPipe ? SIG_IGN : SIG_DFL) == SIG_ERR) {
-      _exit(126);
-    }
-    if (run.addressSpaceLimit != 0) {
-      const rlimit limit{run.addressSpaceLimit, run.addressSpaceLimit};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) {
-        _exit(126);
-      }
-    }
-    if (run.user &&
-        (setgroups(0, nullptr) != 0 || setgid(*run.user) != 0 || setuid(*run.user) != 0)) {
-      _exit(126);
-    }
-    execvp(argv[0], argv.data());
-    _exit(127);
+    becomeGzpeek(argv.data(), workDir, outPath, errPath, prepared.fd, run);
   }
 
   int status = 0;

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     } else if (auto reason = valueOf("--no-address-space-limit=")) {
       options.noAddressSpaceLimitReason = *reason;
     } else {
-      std::fprintf(stderr, "gzpeek_e2e_tests: unknown argument %s\n", argv[i]);
+      static_cast<void>(std::fprintf(stderr, "gzpeek_e2e_tests: unknown argument %s\n", argv[i]));
       return 2;
     }
   }

@@ -33,9 +33,10 @@ TEST_P(UnwritableOutput, SaysSoOnStderrWithStatusOne) {
   const RunResult result = runGzpeek(workDir_, run);
   EXPECT_TRUE(result.exited && result.exitCode == 1) << result;
   EXPECT_EQ(result.out, "");
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the driver runs its cases on one thread
+  const std::string cause = std::strerror(GetParam().cause);
   EXPECT_TRUE(
-      sameBytes(result.err, asWritten("gzpeek: cannot write to standard output: " +
-                                      std::string(std::strerror(GetParam().cause)) + "\n")));
+      sameBytes(result.err, asWritten("gzpeek: cannot write to standard output: " + cause + "\n")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Which lines and branches of app/ and gzip/ the native suite runs: builds it with gcc's
+# coverage counters (preset coverage, shared libraries), runs it, and prints gcovr's
+# line and branch summaries per file, with an HTML report in build/coverage/html/.
+#
+#   scripts/coverage.sh
+#
+# A tool for whoever changes the code, not a gate: no threshold, and not part of the
+# test command.
+set -eu -o pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib/deps.sh
+
+require_packages cmake make g++ zlib1g-dev libgtest-dev gcovr
+
+out=build/coverage
+# As root, one case runs gzpeek as nobody, whose counters must still be written: every
+# folder and counter file the build and the run make is left writable for all.
+umask 000
+cmake --preset coverage >/dev/null
+cmake --build --preset coverage -j "$(nproc)" >/dev/null
+# Counters of earlier runs go, and so do those of CMake's compiler check, no source of ours.
+find "$out" -name '*.gcda' -delete
+find "$out/CMakeFiles" -path '*CompilerId*' -name '*.gcno' -delete
+ctest --preset coverage -j "$(nproc)" >"$out/ctest.log" 2>&1 ||
+  { tail -n 30 "$out/ctest.log"; echo "coverage: the suite failed" >&2; exit 1; }
+grep -E 'tests passed' "$out/ctest.log"
+
+# Branches a thrown exception or an unreachable path makes are not gzpeek's own.
+filters=(--root . --filter 'app/' --filter 'gzip/' --object-directory "$out"
+  --exclude-throw-branches --exclude-unreachable-branches)
+echo "== lines"
+gcovr "${filters[@]}"
+echo "== branches"
+gcovr "${filters[@]}" --branches
+mkdir -p "$out/html"
+gcovr "${filters[@]}" --html-details "$out/html/index.html"
+echo "coverage: HTML report in $out/html/index.html"

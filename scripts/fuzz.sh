@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, ASan, UBSan), writes their seed corpora and
-# runs each target for a bounded time; fails on any finding.
+# Builds the libFuzzer targets (clang, ASan, UBSan) against a zlib built from Debian's
+# source with the same instrumentation (scripts/build-fuzz-zlib.sh), writes their seed
+# corpora and runs each target for a bounded time; fails on any finding. Prints, per
+# target, the coverage (cov), features (ft) and corpus size it reached.
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET [WORKERS]]
 #
@@ -14,14 +16,23 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 workers=${2:-1}
 
-require_packages cmake make clang libclang-rt-14-dev zlib1g-dev
+require_packages cmake make clang libclang-rt-14-dev zlib1g-dev dpkg-dev
+scripts/build-fuzz-zlib.sh
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 
 out=$PWD/build/fuzz
+# An uninstrumented system zlib would leave libFuzzer blind inside inflate.
+for target in gunzip_string inflate_buffer; do
+  if ldd "$out/bin/gzpeek_fuzz_$target" | grep -q 'libz\.so'; then
+    echo "fuzzing: gzpeek_fuzz_$target links the system's libz" >&2
+    exit 1
+  fi
+done
 rm -rf "$out/seeds"
 "$out/bin/gzpeek_make_fuzz_seeds" "$out/seeds/gunzip_string" "$out/seeds/inflate_buffer"
 
+summary=()
 for target in gunzip_string inflate_buffer; do
   echo "== fuzzing $target for ${seconds}s with $workers worker(s)"
   mkdir -p "$out/corpus/$target" "$out/artifacts"
@@ -43,5 +54,12 @@ for target in gunzip_string inflate_buffer; do
     exit 1
   fi
   grep -E '^(stat::|#[0-9]+.*DONE)|INFO: fuzzed for' "$log" || tail -n 8 "$log"
+  # The last status line, in the form of a single run (#N DONE cov: ...) or of -fork
+  # (#N: cov: ...).
+  reached=$({ grep -E '^#[0-9]+:?[[:space:]].*cov: ' "$log" || true; } | tail -n 1 |
+    sed -E 's/.*cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/cov \1, ft \2, corpus \3 inputs/')
+  summary+=("$target: ${reached:-no status line in $log}")
 done
+printf 'reached by %s:\n' "${seconds}s with $workers worker(s)"
+printf '  %s\n' "${summary[@]}"
 echo "fuzzing: no findings"

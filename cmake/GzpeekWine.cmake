@@ -3,6 +3,12 @@
 if(CMAKE_CROSSCOMPILING AND WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(GZPEEK_WINE wine REQUIRED)
   set(GZPEEK_WINEPREFIX "${PROJECT_BINARY_DIR}/wine-prefix")
+  # A prefix of the programs' own word size: a 64-bit one runs 64-bit programs.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(GZPEEK_WINEARCH win64)
+  else()
+    set(GZPEEK_WINEARCH win32)
+  endif()
   configure_file("${CMAKE_CURRENT_LIST_DIR}/wine-run.in" "${PROJECT_BINARY_DIR}/wine-run"
     @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)

@@ -5,7 +5,7 @@
 # valgrind, the suite built with AddressSanitizer and UndefinedBehaviorSanitizer, two
 # releases compared byte for byte, a short run of each fuzzer, the suite on 32-bit x86
 # Linux (plain and sanitized), on aarch64 and on big-endian s390x (both under
-# qemu-user), then the 32-bit Windows suite under Wine.
+# qemu-user), then the 32-bit and 64-bit Windows suites under Wine.
 #
 # GZPEEK_SKIP_LINUX_PORTS=1 leaves out the i386, aarch64 and s390x legs, and
 # GZPEEK_SKIP_WINDOWS=1 the Windows leg (each with its packages); the last lines then
@@ -21,7 +21,7 @@ skip_windows=${GZPEEK_SKIP_WINDOWS:-0}
 packages=(cmake make g++ zlib1g-dev libgtest-dev valgrind clang clang-format libclang-rt-14-dev
   clang-tidy shellcheck
   gzip groff-base dpkg-dev lintian
-  unzip fakeroot g++-mingw-w64-i686 libz-mingw-w64-dev)  # the release leg
+  unzip fakeroot g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev)  # the release leg
 if [ "$skip_ports" != 1 ]; then
   packages+=(googletest qemu-user
     g++-i686-linux-gnu zlib1g-dev:i386 libgtest-dev:i386 libstdc++6:i386 libasan8:i386 libubsan1:i386
@@ -29,7 +29,7 @@ if [ "$skip_ports" != 1 ]; then
     g++-s390x-linux-gnu)
 fi
 if [ "$skip_windows" != 1 ]; then
-  packages+=(googletest wine wine32:i386)
+  packages+=(googletest wine wine32:i386 wine64 g++-mingw-w64-x86-64 icoutils)
 fi
 require_packages "${packages[@]}"
 if [ "$skip_ports" != 1 ]; then
@@ -82,13 +82,21 @@ else
 fi
 
 if [ "$skip_windows" != 1 ]; then
+  # Wait for the builds' Wine servers whatever happens, so nothing is left running.
+  wait_for_wine() {
+    local prefix
+    for prefix in build/windows/wine-prefix build/windows64/wine-prefix; do
+      WINEPREFIX="$PWD/$prefix" wineserver -w 2>/dev/null || true
+    done
+  }
+  trap wait_for_wine EXIT
   echo "== 32-bit Windows build (MinGW-w64), tests under Wine"
-  # Wait for the build's Wine server whatever happens, so nothing is left running.
-  trap 'WINEPREFIX="$PWD/build/windows/wine-prefix" wineserver -w 2>/dev/null || true' EXIT
   configure_build_test windows
-  summary+=("Windows suite: passed")
+  echo "== 64-bit Windows build (MinGW-w64), tests under Wine's 64-bit side"
+  configure_build_test windows64
+  summary+=("32-bit and 64-bit Windows suites: passed")
 else
-  summary+=("Windows suite: NOT RUN (GZPEEK_SKIP_WINDOWS=1)")
+  summary+=("Windows suites: NOT RUN (GZPEEK_SKIP_WINDOWS=1)")
 fi
 
 echo

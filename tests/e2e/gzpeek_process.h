@@ -53,12 +53,16 @@ struct RunResult {
   int signal = 0;
   std::string out;
   std::string err;
+  // Why gzpeek did not run: the platform could not set up what the case asked for
+  // (Windows: the address space could not be bounded). Empty when it ran.
+  std::string unavailable;
 };
 std::ostream& operator<<(std::ostream& os, const RunResult& result);
 
 // Runs gzpeek in workDir with standard input from the null device, and standard error
 // (and standard output, for Output::File) captured in files beside workDir. Throws
-// std::runtime_error when the process or its conditions cannot be set up.
+// std::runtime_error when the process cannot be started; sets unavailable when a
+// condition of the run cannot be had here.
 RunResult runGzpeek(const std::filesystem::path& workDir, const RunOptions& run = {});
 
 // Makes file unreadable to the next runs of gzpeek, adjusting run where that takes

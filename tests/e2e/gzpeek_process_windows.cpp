@@ -196,9 +196,16 @@ RunResult runProcess(std::vector<std::string> words, const fs::path& workDir,
   const HandleCloser thread = ownHandle(child.hThread);
   if (run.addressSpaceLimit != 0 &&
       !reserveAddressSpaceBut(child.hProcess, run.addressSpaceLimit)) {
+    const DWORD error = GetLastError();
     TerminateProcess(child.hProcess, 125);
     WaitForSingleObject(child.hProcess, INFINITE);
-    throwSystemError("reserving the address space of " + words.front());
+    // 64-bit Wine refuses to reserve regions that overlap its own mappings.
+    RunResult notRun;
+    notRun.unavailable =
+        "the address space of a new process cannot be bounded here: "
+        "VirtualAllocEx failed with error " +
+        std::to_string(error);
+    return notRun;
   }
   DWORD exitCode = 0;
   if (ResumeThread(child.hThread) == static_cast<DWORD>(-1) ||

@@ -28,6 +28,19 @@ TEST_F(InputFile, SymbolicLinkIsFollowed) {
   expectDataLine("through a link");
 }
 
+TEST_F(InputFile, IsFoundInAFolderWhoseNameIsNotAscii) {
+  // "Données-日本語", in UTF-8: on Windows the working directory is then a wide path.
+  const fs::path folder = workDir_ / fs::u8path(
+                                         "Donn\xc3\xa9"
+                                         "es-\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e");
+  fs::create_directory(folder);
+  writeFile(folder / "input.txt.gz", fx::gzipMember("found"));
+  const RunResult result = runGzpeek(folder);
+  EXPECT_TRUE(result.exited && result.exitCode == 0) << result;
+  EXPECT_TRUE(sameBytes(result.out, expectedLine("found")));
+  EXPECT_EQ(result.err, "");
+}
+
 TEST_F(InputFile, UnreadableFileShowsEmptyData) {
   writeFile(input(), fx::gzipMember("secret"));
   RunOptions run;

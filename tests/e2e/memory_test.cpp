@@ -25,32 +25,27 @@ bool makeSparseFile(const fs::path& path, std::uintmax_t size, const std::string
   return !error;
 }
 
-class Memory : public InCaseDirectory<::testing::Test> {
- protected:
-  // Runs gzpeek in workDir and expects it to end with "gzpeek: " and message on
-  // standard error, status 1 and nothing on standard output.
-  static void expectFailure(const fs::path& workDir, const RunOptions& run,
-                            const std::string& message) {
-    const RunResult result = runGzpeek(workDir, run);
-    EXPECT_TRUE(result.exited && result.exitCode == 1) << result;
-    EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(sameBytes(result.err, asWritten("gzpeek: " + message + "\n")));
+// A bound on the address space, or none where the driver was told it cannot set one.
+RunOptions limitedTo(std::uint64_t bytes) {
+  RunOptions run;
+  if (driverOptions().noAddressSpaceLimitReason.empty()) {
+    run.addressSpaceLimit = bytes;
   }
+  return run;
+}
 
-  // A bound on the address space, or none where the driver was told it cannot set one.
-  static RunOptions limitedTo(std::uint64_t bytes) {
-    RunOptions run;
-    if (driverOptions().noAddressSpaceLimitReason.empty()) {
-      run.addressSpaceLimit = bytes;
-    }
-    return run;
-  }
-};
+// Expects gzpeek to have ended with "gzpeek: " and message on standard error, status 1
+// and nothing on standard output.
+void expectFailure(const RunResult& result, const std::string& message) {
+  EXPECT_TRUE(result.exited && result.exitCode == 1) << result;
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(sameBytes(result.err, asWritten("gzpeek: " + message + "\n")));
+}
 
-class OutOfMemory : public Memory {
+class OutOfMemory : public InCaseDirectory<::testing::Test> {
  protected:
   void SetUp() override {
-    Memory::SetUp();
+    InCaseDirectory::SetUp();
     if (!driverOptions().noAddressSpaceLimitReason.empty()) {
       GTEST_SKIP() << driverOptions().noAddressSpaceLimitReason;
     }
@@ -62,28 +57,51 @@ TEST_F(OutOfMemory, SaysSoOnStderrAndWritesNothingToStdout) {
   // loaded into 64 MiB of address space.
   ASSERT_TRUE(makeSparseFile(
       input(), std::min<std::uintmax_t>(std::uintmax_t{1} << 30, std::string().max_size())));
-  expectFailure(workDir_, limitedTo(64 * kMiB), "out of memory");
+  const RunResult result = runGzpeek(workDir_, limitedTo(64 * kMiB));
+  if (!result.unavailable.empty()) {
+    GTEST_SKIP() << result.unavailable;
+  }
+  expectFailure(result, "out of memory");
 }
 
 TEST_F(OutOfMemory, FileThatFitsOnceIsShown) {
   // 64 MiB fit into 64 MiB more than gzpeek needs without the file. A string grown by
   // doubling as it reads would hold 60 MiB and ask for 120 MiB more.
   ASSERT_TRUE(makeSparseFile(input(), 64 * kMiB, fx::gzipMember("abc")));
-  expectDataLine("abc", limitedTo(128 * kMiB));
+  const RunResult result = runGzpeek(workDir_, limitedTo(128 * kMiB));
+  if (!result.unavailable.empty()) {
+    GTEST_SKIP() << result.unavailable;
+  }
+  EXPECT_TRUE(result.exited && result.exitCode == 0) << result;
+  EXPECT_TRUE(sameBytes(result.out, expectedLine("abc")));
+  EXPECT_EQ(result.err, "");
 }
 
 // A string holds at most max_size() bytes (the driver is built with gzpeek's own C++
 // runtime, so theirs agree). A sparse file one byte larger must end gzpeek before it
-// reads a byte: reading first would run out of memory under the bound instead.
-TEST_F(Memory, FileLargerThanAStringHoldsEndsBeforeReading) {
+// reads a byte: under a bound, where one can be had, reading first would run out of
+// memory instead.
+class TooLarge : public InCaseDirectory<::testing::Test> {
+ protected:
+  static void expectTooLarge(const fs::path& workDir) {
+    RunResult result = runGzpeek(workDir, limitedTo(64 * kMiB));
+    if (!result.unavailable.empty()) {
+      result = runGzpeek(workDir);
+    }
+    expectFailure(result, "input too large");
+  }
+};
+
+TEST_F(TooLarge, FileLargerThanAStringHoldsEndsBeforeReading) {
   const std::uintmax_t tooLarge = std::uintmax_t{std::string().max_size()} + 1;
   if (makeSparseFile(input(), tooLarge)) {
-    expectFailure(workDir_, limitedTo(64 * kMiB), "input too large");
+    expectTooLarge(workDir_);
     return;
   }
   // Disk file systems cap a file far below a 64-bit string's limit; tmpfs does not.
   if (kWindows || !fs::is_directory("/dev/shm")) {
-    GTEST_SKIP() << "no file system here takes a file of " << tooLarge << " bytes";
+    GTEST_SKIP() << "a string holds " << tooLarge - 1
+                 << " bytes here, and no file system at hand takes a file that large";
   }
   const fs::path caseDir = fx::makeScratchDirectory("/dev/shm");
   const std::shared_ptr<void> removeCaseDir(nullptr, [&](void*) {
@@ -93,7 +111,7 @@ TEST_F(Memory, FileLargerThanAStringHoldsEndsBeforeReading) {
   const fs::path workDir = caseDir / "work";
   fs::create_directory(workDir);
   ASSERT_TRUE(makeSparseFile(workDir / "input.txt.gz", tooLarge)) << "on tmpfs";
-  expectFailure(workDir, limitedTo(64 * kMiB), "input too large");
+  expectTooLarge(workDir);
 }
 
 }  // namespace

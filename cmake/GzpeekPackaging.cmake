@@ -1,15 +1,35 @@
 # Install rules (GNUInstallDirs) and CPack: a .deb on Linux, a .zip for Windows.
 include(GNUInstallDirs)
 
-install(TARGETS gzpeek RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES README.md LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
-if(GZPEEK_NOTICES)
-  install(FILES "${GZPEEK_NOTICES}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
-endif()
-
-if(NOT WIN32)
-  configure_file(docs/gzpeek.1.in gzpeek.1 @ONLY)
+configure_file(docs/gzpeek.1.in gzpeek.1 @ONLY)
+if(WIN32)
+  # The zip's top folder holds what a Windows user looks for, as Windows console tools
+  # ship: the program, README.txt (the manual page as text), LICENSE.txt and the
+  # third-party notices, every text with CR LF line ends.
+  install(TARGETS gzpeek RUNTIME DESTINATION .)
+  find_program(GZPEEK_GROFF groff REQUIRED)  # groff-base
+  add_custom_command(OUTPUT windows-docs/README.txt windows-docs/LICENSE.txt
+    COMMAND "${PROJECT_SOURCE_DIR}/cmake/windows-docs.sh" "${GZPEEK_GROFF}"
+      "${PROJECT_BINARY_DIR}/gzpeek.1" "${PROJECT_SOURCE_DIR}/LICENSE" windows-docs
+    DEPENDS "${PROJECT_BINARY_DIR}/gzpeek.1" "${PROJECT_SOURCE_DIR}/LICENSE"
+      "${PROJECT_SOURCE_DIR}/cmake/windows-docs.sh"
+    COMMENT "Writing README.txt from the manual page, and LICENSE.txt")
+  add_custom_target(gzpeek_docs ALL DEPENDS windows-docs/README.txt windows-docs/LICENSE.txt)
+  install(FILES "${PROJECT_BINARY_DIR}/windows-docs/README.txt"
+    "${PROJECT_BINARY_DIR}/windows-docs/LICENSE.txt" "${GZPEEK_NOTICES}" DESTINATION .)
+else()
+  install(TARGETS gzpeek RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   configure_file(docs/changelog changelog COPYONLY)
+  # Debian keeps every package's licence in /usr/share/doc/PACKAGE/copyright: there it
+  # is the only licence file. A gzpeek with GCC's runtime built in says so there too.
+  file(READ LICENSE copyright)
+  if(GZPEEK_LINK_STATIC OR GZPEEK_LINK_STATIC_CXX_RUNTIME)
+    string(REGEX MATCH "^[0-9]+" GZPEEK_GCC_MAJOR "${CMAKE_CXX_COMPILER_VERSION}")
+    configure_file(docs/gcc-runtime-notice.in gcc-runtime-notice @ONLY)
+    file(READ "${PROJECT_BINARY_DIR}/gcc-runtime-notice" notice)
+    string(APPEND copyright "${notice}")
+  endif()
+  file(WRITE "${PROJECT_BINARY_DIR}/copyright" "${copyright}")
   # Both are installed compressed; -n leaves out the time stamp, so that the files are
   # the same from build to build.
   add_custom_command(OUTPUT gzpeek.1.gz changelog.gz
@@ -18,9 +38,8 @@ if(NOT WIN32)
     COMMENT "Compressing the manual page and the changelog")
   add_custom_target(gzpeek_docs ALL DEPENDS gzpeek.1.gz changelog.gz)
   install(FILES "${PROJECT_BINARY_DIR}/gzpeek.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-  # Debian keeps every package's licence and changelog in /usr/share/doc/PACKAGE.
-  install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME copyright)
-  install(FILES "${PROJECT_BINARY_DIR}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+  install(FILES README.md "${PROJECT_BINARY_DIR}/copyright" "${PROJECT_BINARY_DIR}/changelog.gz"
+    DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 endif()
 
 set(CPACK_PACKAGE_VENDOR "The gzpeek developers")
@@ -35,7 +54,11 @@ set(CPACK_GZPEEK_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/GzpeekCPackOptions.cmake")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SYSTEM_NAME win64)
+  else()
+    set(CPACK_SYSTEM_NAME win32)
+  endif()
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

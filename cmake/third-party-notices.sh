@@ -2,7 +2,7 @@
 # Writes the notices of the third-party code a program was linked with: for every input
 # of its link map that lies outside this build (archives, import libraries, start-up
 # objects), the Debian package that holds it, that package's version, the files taken
-# from it and its copyright file, which carries the licence text.
+# from it and its copyright file, which carries the licence text; with CR LF line ends.
 #
 #   third-party-notices.sh LINK_MAP PROGRAM_NAME OUTPUT
 set -eu -o pipefail
@@ -59,4 +59,6 @@ done
     fi
   done
 } >"$out.tmp"
-mv "$out.tmp" "$out"
+# A text for Windows users: CR LF line ends.
+sed 's/$/\r/' "$out.tmp" >"$out"
+rm "$out.tmp"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Makes a release in dist/: the Debian package (built with shared libraries), the
-# 32-bit Windows zip, the source tarball and SHA256SUMS over them. Two runs on the
-# same sources, at other paths and times, give the same bytes.
+# Makes a release in dist/: the Debian package (glibc and zlib shared, GCC's C++
+# runtime built in), the 32-bit and 64-bit Windows zips, the source tarball and
+# SHA256SUMS over them. Two runs on the same sources, at other paths and times, give
+# the same bytes.
 #
 #   scripts/release.sh
 #
@@ -11,8 +12,8 @@ set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 
-require_packages cmake make g++ zlib1g-dev dpkg-dev gzip tar fakeroot \
-  g++-mingw-w64-i686 libz-mingw-w64-dev
+require_packages cmake make g++ zlib1g-dev dpkg-dev gzip tar fakeroot groff-base \
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
 umask 022  # the same file and folder modes whatever the caller's umask
 
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
@@ -37,13 +38,20 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Programs and packages.
-for preset in release-deb windows-release; do
+for preset in release-deb windows-release windows64-release; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
 done
-(cd build/release-deb && as_root_owner cpack -G DEB -B "$work/deb" >/dev/null)
-(cd build/windows-release && as_root_owner cpack -G ZIP -B "$work/zip" >/dev/null)
-mv "$work"/deb/gzpeek_"$version"_*.deb "$work/zip/gzpeek-$version-win32.zip" dist/
+# cpack says what it does on standard output, and dpkg-shlibdeps on standard error.
+pack() {
+  (cd "build/$1" && as_root_owner cpack -G "$2" -B "$work/$1") >"$work/$1.log" 2>&1 ||
+    { cat "$work/$1.log" >&2; echo "release: cpack -G $2 in build/$1 failed" >&2; exit 1; }
+}
+pack release-deb DEB
+pack windows-release ZIP
+pack windows64-release ZIP
+mv "$work"/release-deb/gzpeek_"$version"_*.deb "$work/windows-release/gzpeek-$version-win32.zip" \
+  "$work/windows64-release/gzpeek-$version-win64.zip" dist/
 
 # The source tarball: the sources under one top folder, plus the SOURCE_DATE_EPOCH
 # file that stamps builds of the tarball itself.

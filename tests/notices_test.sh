@@ -8,12 +8,16 @@
 #   notices_test.sh LINK_MAP NOTICES
 set -eu -o pipefail
 
-map=$1 notices=$2
+map=$1 shipped=$2
 fail() {
   echo "notices: $*" >&2
   exit 1
 }
-[ -s "$notices" ] || fail "no $notices"
+[ -s "$shipped" ] || fail "no $shipped"
+# The notices travel with CR LF line ends; their text is read without the CRs.
+notices=$(mktemp)
+trap 'rm -f "$notices"' EXIT
+tr -d '\r' <"$shipped" >"$notices"
 
 # The toolchain's inputs have absolute paths; this build's own are relative. Read them
 # whole first: a failure inside a process substitution would go unnoticed.

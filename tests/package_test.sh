@@ -3,7 +3,7 @@
 # metadata, unpacks it and runs the packaged gzpeek on the bundled example.
 #
 #   package_test.sh DEB BUILD_DIR VERSION SHARED|STATIC ARCHITECTURE [LAUNCHER...]
-#   package_test.sh ZIP BUILD_DIR VERSION LAUNCHER...
+#   package_test.sh ZIP BUILD_DIR VERSION win32|win64 LAUNCHER...
 set -eu -o pipefail
 
 generator=$1 build=$2 version=$3
@@ -29,15 +29,22 @@ DEB)
   dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
   for path in ./usr/bin/gzpeek ./usr/share/man/man1/gzpeek.1.gz \
     ./usr/share/doc/gzpeek/copyright ./usr/share/doc/gzpeek/changelog.gz \
-    ./usr/share/doc/gzpeek/README.md ./usr/share/doc/gzpeek/LICENSE; do
+    ./usr/share/doc/gzpeek/README.md; do
     grep -qxF "$path" "$work/contents" || fail "$path missing from the .deb"
   done
+  ! grep -q '^./usr/share/doc/gzpeek/LICENSE' "$work/contents" ||
+    fail "the licence is in the .deb twice: copyright is Debian's place for it"
   [ "$(dpkg-deb -f "$deb" Package)" = gzpeek ] || fail "wrong Package"
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] || fail "Architecture is not $architecture"
   depends=$(dpkg-deb -f "$deb" Depends)
   if [ "$linking" = SHARED ]; then
+    # glibc and zlib shared, GCC's C++ runtime built in: named in copyright instead.
     [[ "$depends" == *zlib1g* ]] || fail "Depends lacks zlib1g: $depends"
+    [[ "$depends" != *libstdc++* && "$depends" != *libgcc* ]] ||
+      fail "Depends names GCC's runtime, which gzpeek should carry: $depends"
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/gzpeek/copyright |
+      grep -q 'GCC Runtime Library Exception' || fail "copyright does not name GCC's runtime"
   fi
   if command -v lintian >/dev/null; then
     lintian --fail-on error "$deb" || fail "lintian reports errors"
@@ -48,15 +55,23 @@ DEB)
   "$here/example_test.sh" "$work/root/usr/bin/gzpeek" "$@"
   ;;
 ZIP)
-  zip="$work/out/gzpeek-$version-win32.zip"
+  system=$1
+  shift
+  zip="$work/out/gzpeek-$version-$system.zip"
   [ -f "$zip" ] || fail "no $zip"
   (cd "$work" && cmake -E tar xf "$zip")
-  top="$work/gzpeek-$version-win32"
-  for path in bin/gzpeek.exe share/doc/gzpeek/README.md share/doc/gzpeek/LICENSE \
-    share/doc/gzpeek/THIRD-PARTY-NOTICES.txt; do
-    [ -f "$top/$path" ] || fail "$path missing from the .zip"
+  top="$work/gzpeek-$version-$system"
+  # One folder, with what a Windows user looks for in it, every text with CR LF.
+  listing=$(cd "$work" && find "gzpeek-$version-$system" | sort)
+  expected=$(printf "gzpeek-$version-$system%s\n" "" /LICENSE.txt /README.txt \
+    /THIRD-PARTY-NOTICES.txt /gzpeek.exe | sort)
+  [ "$listing" = "$expected" ] || fail "the .zip holds $(tr '\n' ' ' <<<"$listing")"
+  for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+    [ -s "$top/$text" ] || fail "$text is empty"
+    ! grep -q $'[^\r]$\|^$' "$top/$text" || fail "$text has a line that does not end in CR LF"
   done
-  "$here/example_test.sh" --crlf "$top/bin/gzpeek.exe" "$@"
+  grep -q 'cmd' "$top/README.txt" || fail "README.txt does not say how to run it from cmd"
+  "$here/example_test.sh" --crlf "$top/gzpeek.exe" "$@"
   ;;
 *)
   fail "unknown generator $generator"

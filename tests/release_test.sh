@@ -37,10 +37,14 @@ grep -q '^Data: "Hello from gzpeek' "$scratch/example" || fail "the quick start 
 # The files a release holds, and no others: the static Linux gzpeek is not released.
 version=${tarball#gzpeek-}
 version=${version%.tar.gz}
-expected="SHA256SUMS gzpeek-$version-win32.zip gzpeek-$version.tar.gz gzpeek_${version}_$(dpkg --print-architecture).deb"
+expected="SHA256SUMS gzpeek-$version-win32.zip gzpeek-$version-win64.zip gzpeek-$version.tar.gz"
+expected+=" gzpeek_${version}_$(dpkg --print-architecture).deb"
 [ "$(cd "$first/dist" && echo *)" = "$expected" ] || fail "dist/ holds $(cd "$first/dist" && echo *), not $expected"
-unzip -l "$first/dist/gzpeek-$version-win32.zip" | grep -q "/share/doc/gzpeek/THIRD-PARTY-NOTICES.txt$" ||
-  fail "the zip has no THIRD-PARTY-NOTICES.txt"
+for system in win32 win64; do
+  unzip -l "$first/dist/gzpeek-$version-$system.zip" |
+    grep -q " gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt$" ||
+    fail "the $system zip has no THIRD-PARTY-NOTICES.txt"
+done
 dpkg-deb -x "$first/dist/${expected##* }" "$scratch/deb"
 tests/example_test.sh "$scratch/deb/usr/bin/gzpeek" >/dev/null || fail "the released .deb's gzpeek fails"
 

@@ -1,17 +1,22 @@
 """Compares gzpeek with the usual ways of showing the first 512 bytes of a .gz file.
 
-    bench.py GZPEEK FLOOR GETC_LOOP WORKDIR [--quick] [--svg PATH]
+    bench.py DEB_GZPEEK STATIC_GZPEEK FLOOR DYNAMIC_FLOOR GETC_LOOP WORKDIR
+             [--quick] [--svg PATH] [--wine WINE_RUN EXE NAME]...
 
-For each generated input it measures gzpeek, each alternative that shows the same
-bytes, a floor (a static C program that writes one constant line) and, as the
-loader's yardstick, a static C program that only reads the file with fgetc:
+For each generated input it measures the gzpeek the .deb ships (glibc and zlib
+shared, GCC's C++ runtime built in), the static build (not released, its own row),
+each alternative that shows the same bytes, two floors (C programs that write one
+constant line, linked statically and dynamically) and, as the loader's yardstick, a
+static C program that only reads the file with fgetc:
   - whole-process instruction counts from valgrind's callgrind, every process of a
     pipeline summed (the shell that joins them is not counted). Counts repeat from
     run to run, unlike times on a shared machine;
   - median wall time from hyperfine;
-and prints a Markdown table with each one's ratio to gzpeek. The scaling rows add
-instructions per MB of input file and peak RSS. --svg draws the instruction counts
-against the file's size, one line per command.
+and prints a Markdown table with each one's ratio to the .deb's gzpeek. The scaling
+rows add instructions per MB of input file and peak RSS. Each --wine adds a Windows
+gzpeek.exe run through WINE_RUN, in wall time only (callgrind cannot count inside
+Wine, and Wine's own start is most of the time). Then it checks the .deb's gzpeek
+against its targets. --svg draws the instruction counts against the file's size.
 """
 import ctypes
 import glob
@@ -58,20 +63,43 @@ def inputs(quick):
     return rows
 
 
-def commands(gzpeek, floor, getc_loop):
+DEB = "gzpeek (.deb build)"
+STATIC = "gzpeek (static build, not released)"
+GZIP_HEAD = "gzip -dc | head -c 512"
+DYNAMIC_FLOOR = "floor (dynamic C, one line)"
+
+# The .deb's gzpeek against the others, in instructions: (input, other, most).
+TARGETS = [("3-byte text", GZIP_HEAD, 0.4), ("3-byte text", DYNAMIC_FLOOR, 1.6),
+           ("600-byte text", GZIP_HEAD, 0.8)]
+
+
+def commands(deb, static, floor, dynamic_floor, getc_loop, wine):
     """name -> list of pipeline stages (each an argv), for the input in the cwd."""
     read512 = ("import gzip, sys; "
                "sys.stdout.buffer.write(gzip.open('input.txt.gz').read(512))")
-    return {
-        "gzpeek": [[gzpeek]],
-        "gzip -dc | head -c 512": [["gzip", "-dc", "input.txt.gz"], ["head", "-c", "512"]],
+    named = {
+        DEB: [[deb]],
+        STATIC: [[static]],
+        GZIP_HEAD: [["gzip", "-dc", "input.txt.gz"], ["head", "-c", "512"]],
         "pigz -dc | head -c 512": [["pigz", "-dc", "input.txt.gz"], ["head", "-c", "512"]],
         "busybox zcat | head -c 512": [["busybox", "zcat", "input.txt.gz"],
                                        ["head", "-c", "512"]],
         "python3 gzip module": [[PYTHON, "-c", read512]],
         "floor (static C, one line)": [[floor]],
+        DYNAMIC_FLOOR: [[dynamic_floor]],
         "fgetc loop (static C, reads the file)": [[getc_loop]],
     }
+    for wine_run, exe, name in wine:
+        named[name] = [[wine_run, exe]]
+    return named
+
+
+def is_gzpeek(name):
+    return name.startswith("gzpeek")
+
+
+def in_wine(name):
+    return name.startswith("gzpeek.exe")
 
 
 def pipeline(stages, prefix=()):
@@ -79,8 +107,11 @@ def pipeline(stages, prefix=()):
 
 
 def shown_bytes(name, output):
-    """The decoded bytes a command shows; gzpeek frames them in its data line."""
-    if name == "gzpeek":
+    """The decoded bytes a command shows; gzpeek frames them in its data line, which
+    Windows' text mode ends with CR LF."""
+    if is_gzpeek(name):
+        if in_wine(name):
+            output = output.replace(b"\r\n", b"\n")
         assert output.startswith(b'Data: "') and output.endswith(b'"\n'), output[:40]
         return output[7:-2]
     return output
@@ -135,15 +166,23 @@ def wall_median(stages, workdir, runs):
 
 
 def main():
-    gzpeek, floor, getc_loop, workdir, *flags = sys.argv[1:]
-    quick = "--quick" in flags
-    svg = flags[flags.index("--svg") + 1] if "--svg" in flags else None
+    args = sys.argv[1:]
+    wine = []
+    while "--wine" in args:
+        at = args.index("--wine")
+        wine.append(tuple(args[at + 1:at + 4]))
+        del args[at:at + 4]
+    quick = "--quick" in args
+    svg = args[args.index("--svg") + 1] if "--svg" in args else None
+    programs, workdir = args[:5], args[5]
     series = {}
     become_subreaper()
-    all_commands = commands(*map(os.path.abspath, (gzpeek, floor, getc_loop)))
+    all_commands = commands(*map(os.path.abspath, programs),
+                            [(os.path.abspath(r), os.path.abspath(e), n) for r, e, n in wine])
     path = os.path.join(workdir, "input.txt.gz")
+    ratios = {}
 
-    print("| input | file | command | instructions | × gzpeek | median wall | × gzpeek "
+    print(f"| input | file | command | instructions | × {DEB} | median wall | × {DEB} "
           "| instr. per input MB | peak RSS |")
     print("| --- | ---: | --- | ---: | ---: | ---: | ---: | ---: | ---: |")
     for label, data, scaling in inputs(quick):
@@ -152,7 +191,7 @@ def main():
         size = os.path.getsize(path)
         expected = data[:512]
 
-        # Only commands that show the same bytes take part; the floor always does.
+        # Only commands that show the same bytes take part; the floors always do.
         named = {}
         for name, stages in all_commands.items():
             out = subprocess.run(["sh", "-c", pipeline(stages)], cwd=workdir,
@@ -162,22 +201,34 @@ def main():
             else:
                 print(f"<!-- {name} shows other bytes for {label}; left out -->")
 
-        counts = {name: instructions(stages, workdir) for name, stages in named.items()}
+        counts = {name: instructions(stages, workdir)
+                  for name, stages in named.items() if not in_wine(name)}
         for name, count in counts.items():
             series.setdefault(name, []).append((size, count, "incompressible" not in label))
+            ratios[(label, name)] = counts[DEB] / count
         runs = 10 if scaling else 100
         walls = {name: wall_median(stages, workdir, runs) for name, stages in named.items()}
         for name in named:
-            row = [label, f"{size:,} B", name.replace("|", "\\|"), f"{counts[name]:,}",
-                   f"{counts[name] / counts['gzpeek']:.2f}",
-                   f"{walls[name] * 1000:.2f} ms", f"{walls[name] / walls['gzpeek']:.2f}"]
-            if scaling:
+            count = counts.get(name)
+            row = [label, f"{size:,} B", name.replace("|", "\\|"),
+                   f"{count:,}" if count else "n/a (Wine)",
+                   f"{count / counts[DEB]:.2f}" if count else "",
+                   f"{walls[name] * 1000:.2f} ms", f"{walls[name] / walls[DEB]:.2f}"]
+            if scaling and count:
                 rss = peak_rss(["sh", "-c", pipeline(named[name])], workdir)
-                row += [f"{counts[name] / (size / 1e6):,.0f}", f"{rss / 2**20:.1f} MiB"]
+                row += [f"{count / (size / 1e6):,.0f}", f"{rss / 2**20:.1f} MiB"]
             else:
                 row += ["", ""]
             print("| " + " | ".join(row) + " |", flush=True)
         os.remove(path)
+
+    print()
+    print(f"Targets for the {DEB}, in instructions:")
+    for label, other, most in TARGETS:
+        ratio = ratios.get((label, other))
+        verdict = "not measured" if ratio is None else (
+            f"{ratio:.2f}: " + ("met" if ratio <= most else "MISSED"))
+        print(f"- {label}: at most {most} times {other}: {verdict}")
     if svg:
         write_svg(svg, series)
 

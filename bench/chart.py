@@ -64,7 +64,7 @@ def write_svg(path, series):
 
     for index, (name, points) in enumerate(series.items()):
         colour = COLOURS[index % len(COLOURS)]
-        width = 3 if name == "gzpeek" else 1.5
+        width = 3 if name.startswith("gzpeek") else 1.5
         line = sorted((x, y) for x, y, joined in points if joined)
         coords = " ".join(f"{px(x):.1f},{py(y):.1f}" for x, y in line)
         out.append(f'<polyline points="{coords}" fill="none" stroke="{colour}" '

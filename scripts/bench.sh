@@ -1,22 +1,61 @@
 #!/usr/bin/env bash
-# Benchmark, not a test: builds a Release gzpeek and a static floor program, then
-# compares gzpeek with gzip, pigz, busybox and Python on generated inputs and prints a
-# Markdown table of instruction counts (callgrind) and wall times (hyperfine), and
-# draws the counts against the input's size in docs/benchmark.svg.
+# Benchmark, not a test: builds the programs a release ships (the .deb's gzpeek, and
+# both gzpeek.exe, which run under Wine), the static build and two floor programs,
+# then compares gzpeek with gzip, pigz, busybox and Python on generated inputs. Prints
+# a Markdown table of instruction counts (callgrind) and wall times (hyperfine), checks
+# the .deb's gzpeek against its targets, and draws the counts against the input's size
+# in build/bench/benchmark.svg.
 #
-#   scripts/bench.sh [--quick]      (--quick leaves out the 100 MB row)
+#   scripts/bench.sh [--quick] [--update-docs]
+#
+# --quick leaves out the 100 MB row; --update-docs draws docs/benchmark.svg instead.
+# GZPEEK_SKIP_WINDOWS=1 leaves out the Windows programs.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 
-require_packages cmake make g++ zlib1g-dev libc6-dev python3 time valgrind hyperfine gzip pigz busybox
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" >/dev/null
+quick=() svg=build/bench/benchmark.svg
+for arg in "$@"; do
+  case "$arg" in
+  --quick) quick=(--quick) ;;
+  --update-docs) svg=docs/benchmark.svg ;;
+  *) echo "usage: scripts/bench.sh [--quick] [--update-docs]" >&2; exit 2 ;;
+  esac
+done
+packages=(cmake make g++ zlib1g-dev libc6-dev dpkg-dev python3 time valgrind hyperfine gzip pigz
+  busybox)
+presets=(release release-deb)
+if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
+  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev groff-base wine
+    wine32:i386 wine64)
+  presets+=(windows-release windows64-release)
+fi
+require_packages "${packages[@]}"
+for preset in "${presets[@]}"; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The .deb's own gzpeek, stripped as it is packed.
+(cd build/release-deb && cpack -G DEB -B "$work/deb") >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; exit 1; }
+dpkg-deb -x "$work"/deb/gzpeek_*.deb "$work/deb/root"
 gcc -O2 -static -o "$work/floor" bench/floor.c
+gcc -O2 -o "$work/floor-dynamic" bench/floor.c
 gcc -O2 -static -o "$work/getc_loop" bench/getc_loop.c
-mkdir "$work/run"
-/usr/bin/python3 bench/bench.py build/release/bin/gzpeek "$work/floor" "$work/getc_loop" \
-  "$work/run" --svg docs/benchmark.svg "$@"
+wine=()
+for preset in "${presets[@]}"; do
+  case "$preset" in
+  windows-release) wine+=(--wine build/windows-release/wine-run build/windows-release/bin/gzpeek.exe
+    "gzpeek.exe (32-bit, Wine)") ;;
+  windows64-release) wine+=(--wine build/windows64-release/wine-run
+    build/windows64-release/bin/gzpeek.exe "gzpeek.exe (64-bit, Wine)") ;;
+  esac
+done
+mkdir -p "$work/run" "$(dirname "$svg")"
+/usr/bin/python3 bench/bench.py "$work/deb/root/usr/bin/gzpeek" build/release/bin/gzpeek \
+  "$work/floor" "$work/floor-dynamic" "$work/getc_loop" "$work/run" --svg "$svg" \
+  "${quick[@]}" "${wine[@]}"
+echo "chart: $svg"

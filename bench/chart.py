@@ -12,7 +12,7 @@ import math
 WIDTH, HEIGHT = 820, 500
 LEFT, RIGHT, TOP, BOTTOM = 80, 300, 40, 60
 COLOURS = ["#d62728", "#1f77b4", "#2ca02c", "#9467bd", "#8c564b", "#7f7f7f", "#ff7f0e",
-           "#17becf"]
+           "#17becf", "#e377c2"]
 
 
 def decades(low, high):

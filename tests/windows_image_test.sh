@@ -27,8 +27,8 @@ else
 fi
 
 # VERSIONINFO: VS_FIXEDFILEINFO's file and product versions, then the strings.
-"${WRESTOOL:-wrestool}" -x --raw -t 16 "$exe" >"$work/version" 2>/dev/null && [ -s "$work/version" ] ||
-  fail "has no version resource"
+"${WRESTOOL:-wrestool}" -x --raw -t 16 "$exe" >"$work/version" 2>/dev/null || fail "cannot read its resources"
+[ -s "$work/version" ] || fail "has no version resource"
 read -r -a words <<<"$(od -A n -t u4 -v "$work/version" | tr -s ' \n' ' ')"
 fixed=-1
 for index in "${!words[@]}"; do
@@ -53,7 +53,7 @@ for entry in FileVersion="$version" ProductVersion="$version" OriginalFilename=g
     fail "its version strings lack ${entry%%=*} ${entry#*=}"
 done
 
-"${WRESTOOL:-wrestool}" -x --raw -t 24 -n 1 "$exe" >"$work/manifest" 2>/dev/null && [ -s "$work/manifest" ] ||
-  fail "has no manifest"
+"${WRESTOOL:-wrestool}" -x --raw -t 24 -n 1 "$exe" >"$work/manifest" 2>/dev/null || fail "cannot read its resources"
+[ -s "$work/manifest" ] || fail "has no manifest"
 cmp -s "$work/manifest" "$manifest" || fail "its manifest is not $manifest"
 echo "image: console program, ASLR and DEP, version $version, manifest as committed"

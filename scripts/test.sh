@@ -29,7 +29,7 @@ if [ "$skip_ports" != 1 ]; then
     g++-s390x-linux-gnu)
 fi
 if [ "$skip_windows" != 1 ]; then
-  packages+=(googletest wine wine32:i386 wine64 g++-mingw-w64-x86-64 icoutils)
+  packages+=(googletest wine wine32:i386 wine64 icoutils)
 fi
 require_packages "${packages[@]}"
 if [ "$skip_ports" != 1 ]; then

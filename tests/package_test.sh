@@ -43,8 +43,8 @@ DEB)
     [[ "$depends" == *zlib1g* ]] || fail "Depends lacks zlib1g: $depends"
     [[ "$depends" != *libstdc++* && "$depends" != *libgcc* ]] ||
       fail "Depends names GCC's runtime, which gzpeek should carry: $depends"
-    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/gzpeek/copyright |
-      grep -q 'GCC Runtime Library Exception' || fail "copyright does not name GCC's runtime"
+    copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/gzpeek/copyright)
+    [[ $copyright == *"GCC Runtime Library Exception"* ]] || fail "copyright does not name GCC's runtime"
   fi
   if command -v lintian >/dev/null; then
     lintian --fail-on error "$deb" || fail "lintian reports errors"

@@ -41,8 +41,8 @@ expected="SHA256SUMS gzpeek-$version-win32.zip gzpeek-$version-win64.zip gzpeek-
 expected+=" gzpeek_${version}_$(dpkg --print-architecture).deb"
 [ "$(cd "$first/dist" && echo *)" = "$expected" ] || fail "dist/ holds $(cd "$first/dist" && echo *), not $expected"
 for system in win32 win64; do
-  unzip -l "$first/dist/gzpeek-$version-$system.zip" |
-    grep -q " gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt$" ||
+  listing=$(unzip -l "$first/dist/gzpeek-$version-$system.zip")
+  [[ $listing == *" gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt"$'\n'* ]] ||
     fail "the $system zip has no THIRD-PARTY-NOTICES.txt"
 done
 dpkg-deb -x "$first/dist/${expected##* }" "$scratch/deb"

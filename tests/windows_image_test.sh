@@ -4,10 +4,10 @@
 # a version resource whose numbers are the project's version, and the committed
 # application manifest.
 #
-#   windows_image_test.sh OBJDUMP GZPEEK_EXE VERSION MANIFEST   (WRESTOOL: icoutils' wrestool)
+#   windows_image_test.sh OBJDUMP WRESTOOL GZPEEK_EXE VERSION MANIFEST
 set -eu -o pipefail
 
-objdump=$1 exe=$2 version=$3 manifest=$4
+objdump=$1 wrestool=$2 exe=$3 version=$4 manifest=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -27,7 +27,7 @@ else
 fi
 
 # VERSIONINFO: VS_FIXEDFILEINFO's file and product versions, then the strings.
-"${WRESTOOL:-wrestool}" -x --raw -t 16 "$exe" >"$work/version" 2>/dev/null || fail "cannot read its resources"
+"$wrestool" -x --raw -t 16 "$exe" >"$work/version" 2>/dev/null || fail "cannot read its resources"
 [ -s "$work/version" ] || fail "has no version resource"
 read -r -a words <<<"$(od -A n -t u4 -v "$work/version" | tr -s ' \n' ' ')"
 fixed=-1
@@ -53,7 +53,7 @@ for entry in FileVersion="$version" ProductVersion="$version" OriginalFilename=g
     fail "its version strings lack ${entry%%=*} ${entry#*=}"
 done
 
-"${WRESTOOL:-wrestool}" -x --raw -t 24 -n 1 "$exe" >"$work/manifest" 2>/dev/null || fail "cannot read its resources"
+"$wrestool" -x --raw -t 24 -n 1 "$exe" >"$work/manifest" 2>/dev/null || fail "cannot read its resources"
 [ -s "$work/manifest" ] || fail "has no manifest"
 cmp -s "$work/manifest" "$manifest" || fail "its manifest is not $manifest"
 echo "image: console program, ASLR and DEP, version $version, manifest as committed"

@@ -1,5 +1,6 @@
 // gunzipString on arbitrary bytes: at most 512 bytes appended after what decoded held,
-// nothing changed on failure, and what is appended agrees with zlib's own reading.
+// nothing changed on failure, and both the result and the bytes appended agree with
+// zlib's own reading of the input (fuzz_support.h says which outcomes each allows).
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
@@ -36,8 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (appended.size() > gzpeek::kGunzipAreaSize) {
     gzpeek::fuzz::fail("more than 512 bytes appended");
   }
-  if (ok) {
-    gzpeek::fuzz::checkAgainstZlib(data, size, gzpeek::kGunzipAreaSize, appended);
-  }
+  gzpeek::fuzz::checkAgainstZlib(data, size, gzpeek::kGunzipAreaSize, ok, appended);
   return 0;
 }

@@ -1,6 +1,7 @@
 // inflateGzipBuffer with a fuzzer-chosen output capacity: nothing written outside the
 // area (nor, on success, past producedCount), producedCount within the capacity and
-// left unwritten on failure, and the output in agreement with zlib's own reading.
+// left unwritten on failure, and both the result and the output in agreement with
+// zlib's own reading of the input (fuzz_support.h says which outcomes each allows).
 //
 // Input: two bytes of capacity (little-endian, taken modulo 1100), then the gzip bytes.
 #include <cstddef>
@@ -49,9 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                    : "byte written outside the area");
     }
   }
-  if (ok) {
-    gzpeek::fuzz::checkAgainstZlib(input.get(), inputLength, capacity,
-                                   std::string(reinterpret_cast<const char*>(output), produced));
-  }
+  const std::string producedBytes =
+      ok ? std::string(reinterpret_cast<const char*>(output), produced) : std::string();
+  gzpeek::fuzz::checkAgainstZlib(input.get(), inputLength, capacity, ok, producedBytes);
   return 0;
 }

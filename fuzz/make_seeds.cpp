@@ -3,9 +3,9 @@
 //   gzpeek_make_fuzz_seeds GUNZIP_STRING_DIR INFLATE_BUFFER_DIR
 //
 // Valid members with each header field and at every compression level, empty and long
-// data, other wrappers, several members, and truncations and bit flips of a member.
-// The inflate-buffer seeds carry the two leading bytes of output capacity that target
-// reads first.
+// data, data of 511, 512 and 513 bytes, other wrappers, several members, and
+// truncations and bit flips of a member. The inflate-buffer seeds carry the two
+// leading bytes of output capacity that target reads first.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +30,9 @@ std::vector<std::string> seedInputs() {
       fx::gzipMember(""),
       fx::gzipMember("abc"),
       fx::gzipMember(fx::bytesOf("quote\" newline\n crlf\r\n nul\0 ctrl-z\x1a ff\xff")),
+      fx::gzipMember(fx::textOfLength(511)),
+      fx::gzipMember(fx::textOfLength(512)),  // ends exactly where gunzipString's area does
+      fx::gzipMember(fx::textOfLength(513)),
       fx::gzipMember(fx::textOfLength(20000)),
       fx::gzipMember(fx::incompressibleBytes(300)),
       fx::gzipMember(fx::incompressibleBytes(2000)),

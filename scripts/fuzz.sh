@@ -23,14 +23,31 @@ cmake --build --preset fuzz -j "$(nproc)"
 
 out=$PWD/build/fuzz
 # An uninstrumented system zlib would leave libFuzzer blind inside inflate.
+# ldd's list is read whole before it is matched: under pipefail, grep -q could end
+# ldd early by SIGPIPE and fail the pipe whichever way the match went.
 for target in gunzip_string inflate_buffer; do
-  if ldd "$out/bin/gzpeek_fuzz_$target" | grep -q 'libz\.so'; then
+  libraries=$(ldd "$out/bin/gzpeek_fuzz_$target")
+  if [[ $libraries == *libz.so* ]]; then
     echo "fuzzing: gzpeek_fuzz_$target links the system's libz" >&2
     exit 1
   fi
 done
 rm -rf "$out/seeds"
 "$out/bin/gzpeek_make_fuzz_seeds" "$out/seeds/gunzip_string" "$out/seeds/inflate_buffer"
+mkdir -p "$out/artifacts"
+
+# The seeds alone first: quick, the same on every run, and enough for the oracle to
+# judge every kind of outcome (complete, cut short, damaged, other wrappers).
+for target in gunzip_string inflate_buffer; do
+  log="$out/seeds-$target.log"
+  (cd "$out" && "$out/bin/gzpeek_fuzz_$target" -runs=0 -artifact_prefix="$out/artifacts/$target-seed-" \
+    "$out/seeds/$target") >"$log" 2>&1 || {
+    tail -n 30 "$log"
+    echo "fuzzing $target: a seed breaks a promise; see $log" >&2
+    exit 1
+  }
+  echo "$target: $(find "$out/seeds/$target" -type f | wc -l) seeds, no findings"
+done
 
 summary=()
 for target in gunzip_string inflate_buffer; do

@@ -1,21 +1,19 @@
 #!/usr/bin/env bash
 # Static analysis at zero findings: clang-tidy (.clang-tidy) over every C++ source of
-# app/, gzip/, tests/ and fuzz/, and shellcheck over every shell script. Any finding
-# fails, with the analyser's own message.
+# app/, gzip/, tests/ and fuzz/, the Windows ones included, and shellcheck over every
+# shell script. Any finding fails, with the analyser's own message.
 #
 #   scripts/lint.sh
 #
 # clang-tidy reads the compile database of a native clang build in build/lint, which
-# it configures (again) each time; nothing needs to be built first.
+# it configures (again) each time; nothing needs to be built first. The Windows-only
+# sources are read as MinGW-w64 builds them, for 32-bit and 64-bit Windows.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 
-require_packages cmake clang clang-tidy shellcheck zlib1g-dev libgtest-dev
-
-# Only a Windows build compiles this one, and clang has no MinGW C++ headers here; the
-# Windows legs build it with every warning as an error.
-windows_only=tests/e2e/gzpeek_process_windows.cpp
+require_packages cmake clang clang-tidy shellcheck zlib1g-dev libgtest-dev \
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64
 
 status=0
 echo "== clang-tidy"
@@ -27,18 +25,21 @@ cmake -S . -B "$database" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug 
 # Read whole first: a failure inside a process substitution would go unnoticed.
 files=$(scripts/source-files.sh | tr '\0' '\n')
 mapfile -t sources <<<"$(grep -E '^(app|gzip|tests|fuzz)/.*\.cpp$' <<<"$files")"
+# Only a Windows build compiles these: clang reads them as MinGW-w64's g++ would.
+mapfile -t windows_sources <<<"$(grep -E '_windows\.cpp$' <<<"$files")"
+native=()
 for source in "${sources[@]}"; do
-  [ "$source" = "$windows_only" ] && continue
+  [[ $source == *_windows.cpp ]] && continue
+  native+=("$source")
   grep -qF "\"file\": \"$PWD/$source\"" "$database/compile_commands.json" || {
     echo "lint: $source is in no compile command of $database" >&2
     status=1
   }
 done
-sources=("${sources[@]/#/$PWD/}")
-# run-clang-tidy takes regular expressions: every source but the Windows one.
+# run-clang-tidy takes regular expressions.
 patterns=()
-for source in "${sources[@]}"; do
-  [ "$source" = "$PWD/$windows_only" ] || patterns+=("^${source//./\\.}\$")
+for source in "${native[@]}"; do
+  patterns+=("^${PWD//./\\.}/${source//./\\.}\$")
 done
 log=$database/clang-tidy.log
 if ! run-clang-tidy -p "$database" -quiet -j "$(nproc)" "${patterns[@]}" >"$log" 2>&1 ||
@@ -47,8 +48,26 @@ if ! run-clang-tidy -p "$database" -quiet -j "$(nproc)" "${patterns[@]}" >"$log"
   echo "lint: clang-tidy has findings (all of them in $log)" >&2
   status=1
 else
-  echo "clang-tidy: ${#patterns[@]} sources, no findings"
+  echo "clang-tidy: ${#patterns[@]} native sources, no findings"
 fi
+
+# The Windows sources, for both word sizes, with the C++ headers of MinGW-w64's own
+# g++: clang finds its C headers by the target, but not the folders of its libstdc++.
+for triple in i686-w64-mingw32 x86_64-w64-mingw32; do
+  search=$("$triple-g++-posix" -E -x c++ -v /dev/null 2>&1 >/dev/null)
+  mapfile -t cxx_includes <<<"$(sed -n 's,^ \(/.*/include/c++.*\)$,\1,p' <<<"$search")"
+  [ -n "${cxx_includes[0]}" ] || { echo "lint: $triple-g++-posix names no C++ headers" >&2; exit 1; }
+  flags=(--target="$triple" -std=c++17 -nostdinc++ "${cxx_includes[@]/#/-isystem}" -Itests/e2e)
+  log=$database/clang-tidy-$triple.log
+  if ! clang-tidy --quiet "${windows_sources[@]}" -- "${flags[@]}" >"$log" 2>&1 ||
+    grep -qE '(warning|error): ' "$log"; then
+    grep -E -A3 '(warning|error): ' "$log" >&2 || tail -n 20 "$log" >&2
+    echo "lint: clang-tidy has findings for $triple (all of them in $log)" >&2
+    status=1
+  else
+    echo "clang-tidy: ${#windows_sources[@]} Windows source(s) as $triple, no findings"
+  fi
+done
 
 echo "== shellcheck"
 scripts=()

@@ -42,16 +42,18 @@ std::wstring quotedArgument(const std::wstring& arg) {
 // Closes a handle when it goes out of scope.
 using HandleCloser = std::unique_ptr<void, decltype(&CloseHandle)>;
 HandleCloser ownHandle(HANDLE handle) {
-  return HandleCloser(handle == INVALID_HANDLE_VALUE ? nullptr : handle, &CloseHandle);
+  return {handle == INVALID_HANDLE_VALUE ? nullptr : handle, &CloseHandle};
 }
 
 // Calls visit(start, end) for every free region of a process's address space, both
 // ends rounded inwards to VirtualAllocEx's 64 KiB granularity.
 template <typename Visit>
 void forEachFreeRegion(HANDLE process, Visit visit) {
-  constexpr std::uintptr_t kGranularity = 64 * 1024;
+  constexpr std::uintptr_t kGranularity = std::uintptr_t{64} * 1024;
   MEMORY_BASIC_INFORMATION region;
   std::uintptr_t address = kGranularity;
+  // The addresses are the other process's, never used as pointers here.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   while (VirtualQueryEx(process, reinterpret_cast<void*>(address), &region, sizeof region) ==
          sizeof region) {
     const auto regionStart = reinterpret_cast<std::uintptr_t>(region.BaseAddress);
@@ -85,6 +87,7 @@ bool reserveAddressSpaceBut(HANDLE process, std::uint64_t keep) {
     if (start == largestStart) {
       start += static_cast<std::uintptr_t>(std::min<std::uint64_t>(keep, end - start));
     }
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): an address in the other process
     if (end > start && VirtualAllocEx(process, reinterpret_cast<void*>(start), end - start,
                                       MEM_RESERVE, PAGE_NOACCESS) == nullptr) {
       reserved = false;
@@ -124,14 +127,15 @@ int pipeWithoutReaderErrno() {
   return EINVAL;  // msvcrt maps the write's ERROR_NO_DATA to EINVAL
 }
 
-std::shared_ptr<void> makeUnreadableToGzpeek(const fs::path& file, const fs::path&, RunOptions&) {
+std::shared_ptr<void> makeUnreadableToGzpeek(const fs::path& file, const fs::path& /*scratchDir*/,
+                                             RunOptions& /*run*/) {
   // Held open with no sharing allowed, as a program that locks it would: fopen fails.
-  const HANDLE lock =
+  HANDLE lock =
       CreateFileW(file.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (lock == INVALID_HANDLE_VALUE) {
     throwSystemError("locking " + file.string());
   }
-  return std::shared_ptr<void>(lock, &CloseHandle);
+  return {lock, &CloseHandle};
 }
 
 namespace detail {
@@ -159,7 +163,7 @@ RunResult runProcess(std::vector<std::string> words, const fs::path& workDir,
     case Output::BrokenPipe: {
       HANDLE reader = nullptr;
       HANDLE writer = nullptr;
-      if (!CreatePipe(&reader, &writer, &inheritable, 0)) {
+      if (CreatePipe(&reader, &writer, &inheritable, 0) == FALSE) {
         throwSystemError("CreatePipe");
       }
       CloseHandle(reader);  // gone before gzpeek starts, so its first write fails
@@ -188,8 +192,8 @@ RunResult runProcess(std::vector<std::string> words, const fs::path& workDir,
   PROCESS_INFORMATION child{};
   const std::wstring application = fs::path(words.front()).wstring();
   const std::wstring directory = workDir.wstring();
-  if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                      CREATE_SUSPENDED, nullptr, directory.c_str(), &startup, &child)) {
+  if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                     CREATE_SUSPENDED, nullptr, directory.c_str(), &startup, &child) == FALSE) {
     throwSystemError("CreateProcessW " + words.front());
   }
   const HandleCloser process = ownHandle(child.hProcess);
@@ -210,7 +214,7 @@ RunResult runProcess(std::vector<std::string> words, const fs::path& workDir,
   DWORD exitCode = 0;
   if (ResumeThread(child.hThread) == static_cast<DWORD>(-1) ||
       WaitForSingleObject(child.hProcess, INFINITE) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(child.hProcess, &exitCode)) {
+      GetExitCodeProcess(child.hProcess, &exitCode) == FALSE) {
     TerminateProcess(child.hProcess, 125);
     throwSystemError("running " + words.front());
   }

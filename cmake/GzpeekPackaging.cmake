@@ -7,23 +7,21 @@ if(WIN32)
   # ship: the program, README.txt (the manual page as text), LICENSE.txt and the
   # third-party notices, every text with CR LF line ends.
   install(TARGETS gzpeek RUNTIME DESTINATION .)
-  find_program(GZPEEK_GROFF groff REQUIRED)  # groff-base
-  add_custom_command(OUTPUT windows-docs/README.txt windows-docs/LICENSE.txt
-    COMMAND "${PROJECT_SOURCE_DIR}/cmake/windows-docs.sh" "${GZPEEK_GROFF}"
-      "${PROJECT_BINARY_DIR}/gzpeek.1" "${PROJECT_SOURCE_DIR}/LICENSE" windows-docs
-    DEPENDS "${PROJECT_BINARY_DIR}/gzpeek.1" "${PROJECT_SOURCE_DIR}/LICENSE"
-      "${PROJECT_SOURCE_DIR}/cmake/windows-docs.sh"
-    COMMENT "Writing README.txt from the manual page, and LICENSE.txt")
-  add_custom_target(gzpeek_docs ALL DEPENDS windows-docs/README.txt windows-docs/LICENSE.txt)
-  install(FILES "${PROJECT_BINARY_DIR}/windows-docs/README.txt"
-    "${PROJECT_BINARY_DIR}/windows-docs/LICENSE.txt" "${GZPEEK_NOTICES}" DESTINATION .)
+  # The texts are written when the tree is installed or packed, not when gzpeek.exe is
+  # built: only packaging needs groff and dpkg, which a MinGW host may lack.
+  install(CODE "
+    set(gzpeek_manual_page \"${PROJECT_BINARY_DIR}/gzpeek.1\")
+    set(gzpeek_license \"${PROJECT_SOURCE_DIR}/LICENSE\")
+    set(gzpeek_link_map \"${GZPEEK_LINK_MAP}\")
+    set(gzpeek_scripts \"${PROJECT_SOURCE_DIR}/cmake\")")
+  install(SCRIPT cmake/GzpeekWindowsDocs.cmake)
 else()
   install(TARGETS gzpeek RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   configure_file(docs/changelog changelog COPYONLY)
   # Debian keeps every package's licence in /usr/share/doc/PACKAGE/copyright: there it
   # is the only licence file. A gzpeek with GCC's runtime built in says so there too.
   file(READ LICENSE copyright)
-  if(GZPEEK_LINK_STATIC OR GZPEEK_LINK_STATIC_CXX_RUNTIME)
+  if(NOT gzpeek_link_mode STREQUAL "SHARED")
     string(REGEX MATCH "^[0-9]+" GZPEEK_GCC_MAJOR "${CMAKE_CXX_COMPILER_VERSION}")
     configure_file(docs/gcc-runtime-notice.in gcc-runtime-notice @ONLY)
     file(READ "${PROJECT_BINARY_DIR}/gcc-runtime-notice" notice)

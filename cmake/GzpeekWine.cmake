@@ -1,6 +1,7 @@
 # Windows programs built on Linux run under Wine: tests, and test discovery at build
 # time, go through build/.../wine-run, which keeps a Wine prefix inside the build tree.
-if(CMAKE_CROSSCOMPILING AND WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+# Only a build with tests runs anything: building gzpeek.exe alone needs no Wine.
+if(CMAKE_CROSSCOMPILING AND WIN32 AND GZPEEK_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(GZPEEK_WINE wine REQUIRED)
   set(GZPEEK_WINEPREFIX "${PROJECT_BINARY_DIR}/wine-prefix")
   # A prefix of the programs' own word size: a 64-bit one runs 64-bit programs.

@@ -18,7 +18,7 @@ while read -r input; do
   [ -e "$input" ] || { echo "notices: the link input $input does not exist" >&2; exit 1; }
   inputs+=("$(realpath -e "$input")")
 done <<<"$loaded"
-mapfile -t inputs < <(printf '%s\n' "${inputs[@]}" | sort -u)
+mapfile -t inputs < <(printf '%s\n' "${inputs[@]}" | LC_ALL=C sort -u)
 
 declare -A files_of=()
 for input in "${inputs[@]}"; do

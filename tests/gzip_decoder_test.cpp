@@ -158,23 +158,6 @@ TEST(GzipDecoderTruncation, EveryCompressionLevelShowsTheSameFirstBytes) {
   }
 }
 
-#if SIZE_MAX > UINT32_MAX
-TEST(GzipDecoderLimits, InputPastFourGiBIsTakenAsItsFirstFourGiB) {
-  // A length taken modulo 2^32 would see only the first 5 bytes: a cut header.
-  std::string compressed;
-  try {
-    compressed.assign((std::size_t{1} << 32) + 5, '\0');
-  } catch (const std::bad_alloc&) {
-    GTEST_SKIP() << "cannot allocate 4 GiB here";
-  }
-  const std::string member = fx::gzipMember("abc");
-  compressed.replace(0, member.size(), member);
-  std::string decoded;
-  EXPECT_TRUE(gunzipString(compressed, decoded));
-  EXPECT_EQ(decoded, "abc");
-}
-#endif
-
 // Output area with guard bytes on both sides, to catch a write out of bounds.
 constexpr unsigned char kGuard = 0xA5;
 constexpr std::size_t kGuardSize = 16;

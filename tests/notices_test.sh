@@ -5,18 +5,24 @@
 # has the same copyright file and carries it in full. winpthreads' licence asks to
 # travel with every copy.
 #
-#   notices_test.sh LINK_MAP NOTICES
+#   notices_test.sh LINK_MAP BUILD_DIR
+#
+# The notices are those that installing the build tree writes.
 set -eu -o pipefail
 
-map=$1 shipped=$2
+map=$1 build=$2
 fail() {
   echo "notices: $*" >&2
   exit 1
 }
-[ -s "$shipped" ] || fail "no $shipped"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/stage" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "installing $build failed"; }
+shipped=$work/stage/THIRD-PARTY-NOTICES.txt
+[ -s "$shipped" ] || fail "installing $build wrote no THIRD-PARTY-NOTICES.txt"
 # The notices travel with CR LF line ends; their text is read without the CRs.
-notices=$(mktemp)
-trap 'rm -f "$notices"' EXIT
+notices=$work/notices
 tr -d '\r' <"$shipped" >"$notices"
 
 # The toolchain's inputs have absolute paths; this build's own are relative. Read them
@@ -28,7 +34,7 @@ while read -r input; do
   [ -e "$input" ] || fail "the link input $input does not exist"
   inputs+=("$(realpath -e "$input")")
 done <<<"$loaded"
-mapfile -t inputs < <(printf '%s\n' "${inputs[@]}" | sort -u)
+mapfile -t inputs < <(printf '%s\n' "${inputs[@]}" | LC_ALL=C sort -u)
 
 # The entry under a header line: what follows its rule, up to the next entry's rule.
 entry_of() {

@@ -2,7 +2,10 @@
 # Builds the package of a configured build tree with CPack, checks its contents and
 # metadata, unpacks it and runs the packaged gzpeek on the bundled example.
 #
-#   package_test.sh DEB BUILD_DIR VERSION SHARED|STATIC ARCHITECTURE [LAUNCHER...]
+#   package_test.sh DEB BUILD_DIR VERSION SHARED|CXX_RUNTIME_STATIC ARCHITECTURE [LAUNCHER...]
+#
+# The link mode is how the build linked gzpeek: every library shared, or GCC's C++
+# runtime built in with glibc and zlib shared.
 #   package_test.sh ZIP BUILD_DIR VERSION win32|win64 LAUNCHER...
 set -eu -o pipefail
 
@@ -38,14 +41,23 @@ DEB)
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] || fail "Architecture is not $architecture"
   depends=$(dpkg-deb -f "$deb" Depends)
-  if [ "$linking" = SHARED ]; then
-    # glibc and zlib shared, GCC's C++ runtime built in: named in copyright instead.
-    [[ "$depends" == *zlib1g* ]] || fail "Depends lacks zlib1g: $depends"
+  [[ "$depends" == *zlib1g* ]] || fail "Depends lacks zlib1g: $depends"
+  copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/gzpeek/copyright)
+  case "$linking" in
+  CXX_RUNTIME_STATIC)
+    # GCC's C++ runtime built in: named in copyright instead of Depends.
     [[ "$depends" != *libstdc++* && "$depends" != *libgcc* ]] ||
       fail "Depends names GCC's runtime, which gzpeek should carry: $depends"
-    copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/gzpeek/copyright)
     [[ $copyright == *"GCC Runtime Library Exception"* ]] || fail "copyright does not name GCC's runtime"
-  fi
+    ;;
+  SHARED)
+    # Every library shared: the C++ runtime is a dependency like zlib.
+    [[ "$depends" == *libstdc++6* ]] || fail "Depends lacks libstdc++6: $depends"
+    [[ $copyright != *"GCC Runtime Library Exception"* ]] ||
+      fail "copyright names GCC's runtime, which gzpeek does not carry"
+    ;;
+  *) fail "unknown link mode $linking" ;;
+  esac
   if command -v lintian >/dev/null; then
     lintian --fail-on error "$deb" || fail "lintian reports errors"
   else

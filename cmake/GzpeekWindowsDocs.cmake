@@ -1,0 +1,37 @@
+# Run when gzpeek.exe is installed or packed: writes README.txt (the manual page as
+# plain text), LICENSE.txt and THIRD-PARTY-NOTICES.txt (from the link map) beside it,
+# every text with CR LF line ends. The install rule sets the gzpeek_* paths.
+set(gzpeek_destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+
+# What each text needs, and why, so that a host without it is told what to install.
+set(missing "")
+foreach(tool IN ITEMS "bash|runs the scripts that write the texts"
+    "groff|renders README.txt from the manual page (Debian package groff-base)"
+    "dpkg|names the package of each library in THIRD-PARTY-NOTICES.txt"
+    "dpkg-query|gives each such package's version")
+  string(REPLACE "|" ";" tool "${tool}")
+  list(GET tool 0 name)
+  list(GET tool 1 why)
+  find_program(gzpeek_tool_${name} "${name}")
+  if(NOT gzpeek_tool_${name})
+    string(APPEND missing "\n  ${name}: ${why}")
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "Packaging gzpeek.exe needs tools that this host lacks:${missing}")
+endif()
+
+foreach(step IN ITEMS
+    "windows-docs.sh;${gzpeek_tool_groff};${gzpeek_manual_page};${gzpeek_license};${gzpeek_destination}"
+    "third-party-notices.sh;${gzpeek_link_map};gzpeek.exe;${gzpeek_destination}/THIRD-PARTY-NOTICES.txt")
+  list(POP_FRONT step script)
+  execute_process(COMMAND "${gzpeek_tool_bash}" "${gzpeek_scripts}/${script}" ${step}
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${script} failed (${status})")
+  endif()
+endforeach()
+foreach(text IN ITEMS README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
+  message(STATUS "Installing: ${gzpeek_destination}/${text}")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${gzpeek_destination}/${text}")
+endforeach()

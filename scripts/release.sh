@@ -7,7 +7,10 @@
 #   scripts/release.sh
 #
 # Run it in a clean checkout or in an unpacked source tarball. Every time stamp is
-# the one scripts/source-date-epoch.sh prints.
+# the one scripts/source-date-epoch.sh prints. Every preset is configured afresh, so
+# that nothing left in build/ from other work goes into a release, and everything runs
+# in the C locale, so that no list or text depends on the caller's.
+export LC_ALL=C
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
@@ -39,7 +42,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Programs and packages.
 for preset in release-deb windows-release windows64-release; do
-  cmake --preset "$preset" >/dev/null
+  cmake --fresh --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
 done
 # cpack says what it does on standard output, and dpkg-shlibdeps on standard error.

@@ -37,15 +37,17 @@ grep -q '^Data: "Hello from gzpeek' "$scratch/example" || fail "the quick start 
 # The files a release holds, and no others: the static Linux gzpeek is not released.
 version=${tarball#gzpeek-}
 version=${version%.tar.gz}
-expected="SHA256SUMS gzpeek-$version-win32.zip gzpeek-$version-win64.zip gzpeek-$version.tar.gz"
-expected+=" gzpeek_${version}_$(dpkg --print-architecture).deb"
-[ "$(cd "$first/dist" && echo *)" = "$expected" ] || fail "dist/ holds $(cd "$first/dist" && echo *), not $expected"
+# Both lists in byte order: the caller's locale may collate otherwise.
+expected=$(printf '%s\n' SHA256SUMS "gzpeek-$version-win32.zip" "gzpeek-$version-win64.zip" \
+  "gzpeek-$version.tar.gz" "gzpeek_${version}_$(dpkg --print-architecture).deb" | LC_ALL=C sort)
+held=$(cd "$first/dist" && printf '%s\n' * | LC_ALL=C sort)
+[ "$held" = "$expected" ] || fail "dist/ holds $(tr '\n' ' ' <<<"$held"), not $(tr '\n' ' ' <<<"$expected")"
 for system in win32 win64; do
   listing=$(unzip -l "$first/dist/gzpeek-$version-$system.zip")
   [[ $listing == *" gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt"$'\n'* ]] ||
     fail "the $system zip has no THIRD-PARTY-NOTICES.txt"
 done
-dpkg-deb -x "$first/dist/${expected##* }" "$scratch/deb"
+dpkg-deb -x "$first/dist/gzpeek_${version}_$(dpkg --print-architecture).deb" "$scratch/deb"
 tests/example_test.sh "$scratch/deb/usr/bin/gzpeek" >/dev/null || fail "the released .deb's gzpeek fails"
 
 # Same bytes, the checksums last.
@@ -55,4 +57,7 @@ for name in $expected; do
 done
 cmp "$first/dist/SHA256SUMS" "$top/dist/SHA256SUMS" || fail "SHA256SUMS differs"
 (cd "$top/dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
-echo "release test: $expected: the same bytes from both builds"
+echo "release test: $(tr '\n' ' ' <<<"$expected"): the same bytes from both builds"
+
+# What a distribution's packager does with the tarball: plain CMake, no preset.
+tests/packager_test.sh "$first/dist/$tarball"

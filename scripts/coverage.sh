@@ -14,11 +14,16 @@ cd "$(dirname "$0")/.."
 require_packages cmake make g++ zlib1g-dev libgtest-dev gcovr
 
 out=build/coverage
-# As root, one case runs gzpeek as nobody, whose counters must still be written: every
-# folder and counter file the build and the run make is left writable for all.
-umask 000
+# Nothing the build makes is writable by other users, even if the caller's umask would
+# allow it: its programs may run as root. So the test preset leaves out the one case
+# that, as root, runs a copy of gzpeek as nobody: nobody could not write the counters,
+# and libgcov would say so on the stderr that the case checks. The path it takes
+# (fopen failing) is the unit tests' missing-file case too.
+umask 022
 cmake --preset coverage >/dev/null
 cmake --build --preset coverage -j "$(nproc)" >/dev/null
+writable=$(find "$out" -perm -o+w ! -type l -print -quit)
+[ -z "$writable" ] || { echo "coverage: $writable is writable by other users" >&2; exit 1; }
 # Counters of earlier runs go, and so do those of CMake's compiler check, no source of ours.
 find "$out" -name '*.gcda' -delete
 find "$out/CMakeFiles" -path '*CompilerId*' -name '*.gcno' -delete

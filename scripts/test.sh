@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs missing build dependencies, builds gzpeek and its tests, and runs them all:
-# static analysis (clang-tidy, shellcheck), the native suite (gzpeek linked statically),
-# the suite of a build with shared libraries whose end-to-end cases run again under
-# valgrind, the suite built with AddressSanitizer and UndefinedBehaviorSanitizer, two
-# releases compared byte for byte, a short run of each fuzzer, the suite on 32-bit x86
-# Linux (plain and sanitized), on aarch64 and on big-endian s390x (both under
-# qemu-user), then the 32-bit and 64-bit Windows suites under Wine.
+# static analysis (clang-tidy, shellcheck), the native suite (gzpeek linked statically)
+# with its 4 GiB case alone after it, the suite of a build with shared libraries whose
+# end-to-end cases run again under valgrind, the suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, two releases compared byte for byte and a packager's
+# plain CMake build of the tarball (under the en_US.UTF-8 locale), a short run of each
+# fuzzer, the suite on 32-bit x86 Linux (plain and sanitized), on aarch64 and on
+# big-endian s390x (both under qemu-user), then the 32-bit and 64-bit Windows suites
+# under Wine. Each suite is one workflow preset: cmake --workflow --preset NAME.
 #
 # GZPEEK_SKIP_LINUX_PORTS=1 leaves out the i386, aarch64 and s390x legs, and
 # GZPEEK_SKIP_WINDOWS=1 the Windows leg (each with its packages); the last lines then
@@ -21,7 +23,8 @@ skip_windows=${GZPEEK_SKIP_WINDOWS:-0}
 packages=(cmake make g++ zlib1g-dev libgtest-dev valgrind clang clang-format libclang-rt-14-dev
   clang-tidy shellcheck
   gzip groff-base dpkg-dev lintian
-  unzip fakeroot g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev)  # the release leg
+  unzip fakeroot g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev  # the release leg
+  locales binutils)  # its locale, and readelf for the packager's build
 if [ "$skip_ports" != 1 ]; then
   packages+=(googletest qemu-user
     g++-i686-linux-gnu zlib1g-dev:i386 libgtest-dev:i386 libstdc++6:i386 libasan8:i386 libubsan1:i386
@@ -36,32 +39,46 @@ if [ "$skip_ports" != 1 ]; then
   scripts/unpack-s390x-zlib.sh
 fi
 
-# Every leg is one preset: configure, build and run its tests.
-configure_build_test() {
-  cmake --preset "$1"
-  cmake --build --preset "$1" -j "$jobs"
-  ctest --preset "$1" -j "$jobs"
+# Every leg is one workflow preset: configure, build and run its tests, on every core.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
+leg() {
+  cmake --workflow --preset "$1"
+}
+
+# A UTF-8 locale whose collation is not byte order, made in build/ if the system
+# lacks it: the release leg runs under it, so that no list there depends on C order.
+utf8_locale() {
+  local dir=$PWD/build/locale
+  if [ ! -d "$dir/en_US.UTF-8" ]; then
+    mkdir -p "$dir"
+    localedef -i en_US -f UTF-8 "$dir/en_US.UTF-8"
+  fi
+  local order
+  order=$(printf '%s\n' b B a A | LOCPATH=$dir LC_ALL=en_US.UTF-8 sort | tr -d '\n')
+  [ "$order" = aAbB ] || { echo "gzpeek: en_US.UTF-8 in $dir sorts as $order" >&2; exit 1; }
+  echo "$dir"
 }
 
 echo "== static analysis: clang-tidy and shellcheck"
 scripts/lint.sh
 summary=("clang-tidy and shellcheck: no findings")
 
-echo "== native build (Debug, warnings as errors)"
-configure_build_test dev
+echo "== native build (Debug, warnings as errors), then the 4 GiB case alone"
+leg dev
 summary+=("native suite: passed")
 
 echo "== distribution build (shared libraries), end-to-end cases again under valgrind"
-configure_build_test dist
+leg dist
 summary+=("distribution build suite, with valgrind: passed")
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
-configure_build_test asan
+leg asan
 summary+=("sanitizer suite: passed")
 
-echo "== two releases, from a copy of the sources and from its tarball, compared"
-tests/release_test.sh
-summary+=("release: reproducible")
+echo "== two releases compared, and a packager's build of the tarball, under en_US.UTF-8"
+locale_dir=$(utf8_locale)
+LOCPATH=$locale_dir LC_ALL=en_US.UTF-8 tests/release_test.sh
+summary+=("release: reproducible; packager's builds with clang and gcc: passed (en_US.UTF-8)")
 
 echo "== short fuzzing runs"
 scripts/fuzz.sh 60
@@ -69,13 +86,13 @@ summary+=("fuzzing, 60 s per target: no findings")
 
 if [ "$skip_ports" != 1 ]; then
   echo "== 32-bit x86 Linux build, run natively"
-  configure_build_test linux-i386
+  leg linux-i386
   echo "== 32-bit x86 Linux build with AddressSanitizer and UndefinedBehaviorSanitizer"
-  configure_build_test linux-i386-asan
+  leg linux-i386-asan
   echo "== aarch64 Linux build, tests under qemu-aarch64"
-  configure_build_test linux-arm64
+  leg linux-arm64
   echo "== big-endian s390x Linux build, tests under qemu-s390x"
-  configure_build_test linux-s390x
+  leg linux-s390x
   summary+=("i386, i386 sanitizer, aarch64 and s390x suites: passed")
 else
   summary+=("i386, aarch64 and s390x suites: NOT RUN (GZPEEK_SKIP_LINUX_PORTS=1)")
@@ -91,9 +108,9 @@ if [ "$skip_windows" != 1 ]; then
   }
   trap wait_for_wine EXIT
   echo "== 32-bit Windows build (MinGW-w64), tests under Wine"
-  configure_build_test windows
+  leg windows
   echo "== 64-bit Windows build (MinGW-w64), tests under Wine's 64-bit side"
-  configure_build_test windows64
+  leg windows64
   summary+=("32-bit and 64-bit Windows suites: passed")
 else
   summary+=("Windows suites: NOT RUN (GZPEEK_SKIP_WINDOWS=1)")

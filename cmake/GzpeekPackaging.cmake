@@ -76,3 +76,20 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 include(CPack)
+
+if(WIN32)
+  # The installer beside the zip: the same files, in Program Files, with the folder on
+  # the system PATH. CPack has no generator for wixl: cmake --build . --target gzpeek_msi.
+  set(GZPEEK_MSI "gzpeek-${PROJECT_VERSION}-${GZPEEK_WINDOWS_SYSTEM}.msi")
+  add_custom_target(gzpeek_msi
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf msi-stage
+    COMMAND "${CMAKE_COMMAND}" --install . --prefix msi-stage
+    COMMAND "${CMAKE_COMMAND}" -DSTAGE=msi-stage "-DVERSION=${PROJECT_VERSION}"
+      "-DSYSTEM=${GZPEEK_WINDOWS_SYSTEM}" "-DMANUFACTURER=${CPACK_PACKAGE_VENDOR}"
+      "-DDESCRIPTION=${PROJECT_DESCRIPTION}" "-DOUTPUT=${GZPEEK_MSI}"
+      -P "${PROJECT_SOURCE_DIR}/cmake/GzpeekMsi.cmake"
+    WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
+    COMMENT "Building ${GZPEEK_MSI}"
+    VERBATIM)
+  add_dependencies(gzpeek_msi gzpeek)
+endif()

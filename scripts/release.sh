@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes a release in dist/: the Debian package (glibc and zlib shared, GCC's C++
-# runtime built in), the 32-bit and 64-bit Windows zips, the source tarball and
-# SHA256SUMS over them. Two runs on the same sources, at other paths and times, give
+# runtime built in), the 32-bit and 64-bit Windows zips and installers (MSI), the
+# source tarball and SHA256SUMS over them. Two runs on the same sources, at other paths and times, give
 # the same bytes.
 #
 #   scripts/release.sh
@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 
 require_packages cmake make g++ zlib1g-dev dpkg-dev gzip tar fakeroot groff-base \
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev wixl msitools faketime
 umask 022  # the same file and folder modes whatever the caller's umask
 
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
@@ -55,6 +55,12 @@ pack windows-release ZIP
 pack windows64-release ZIP
 mv "$work"/release-deb/gzpeek_"$version"_*.deb "$work/windows-release/gzpeek-$version-win32.zip" \
   "$work/windows64-release/gzpeek-$version-win64.zip" dist/
+# The installers hold the same files as the zips; CPack has no generator for them.
+for preset in windows-release windows64-release; do
+  cmake --build --preset "$preset" --target gzpeek_msi >"$work/$preset-msi.log" 2>&1 ||
+    { cat "$work/$preset-msi.log" >&2; echo "release: the MSI of $preset failed" >&2; exit 1; }
+done
+mv "build/windows-release/gzpeek-$version-win32.msi" "build/windows64-release/gzpeek-$version-win64.msi" dist/
 
 # The source tarball: the sources under one top folder, plus the SOURCE_DATE_EPOCH
 # file that stamps builds of the tarball itself.

@@ -24,6 +24,7 @@ packages=(cmake make g++ zlib1g-dev libgtest-dev valgrind clang clang-format lib
   clang-tidy shellcheck
   gzip groff-base dpkg-dev lintian
   unzip fakeroot g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev  # the release leg
+  wixl msitools faketime  # the MSIs, built by the release leg and tested on the Windows legs
   locales binutils)  # its locale, and readelf for the packager's build
 if [ "$skip_ports" != 1 ]; then
   packages+=(googletest qemu-user

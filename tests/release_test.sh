@@ -2,7 +2,8 @@
 # Releases are reproducible and the source tarball stands on its own: makes a release
 # from a copy of these sources, unpacks its source tarball at another path (with a
 # umask of 077), builds and runs the quick start there, makes a second release from
-# it and checks that both dist/ folders hold the same bytes.
+# it and checks that both dist/ folders hold the same bytes. Then builds the tarball
+# as a distribution's packager would (tests/packager_test.sh).
 #
 #   release_test.sh
 set -eu -o pipefail
@@ -39,13 +40,23 @@ version=${tarball#gzpeek-}
 version=${version%.tar.gz}
 # Both lists in byte order: the caller's locale may collate otherwise.
 expected=$(printf '%s\n' SHA256SUMS "gzpeek-$version-win32.zip" "gzpeek-$version-win64.zip" \
+  "gzpeek-$version-win32.msi" "gzpeek-$version-win64.msi" \
   "gzpeek-$version.tar.gz" "gzpeek_${version}_$(dpkg --print-architecture).deb" | LC_ALL=C sort)
 held=$(cd "$first/dist" && printf '%s\n' * | LC_ALL=C sort)
 [ "$held" = "$expected" ] || fail "dist/ holds $(tr '\n' ' ' <<<"$held"), not $(tr '\n' ' ' <<<"$expected")"
+# Each installer holds exactly the files of its architecture's zip.
 for system in win32 win64; do
-  listing=$(unzip -l "$first/dist/gzpeek-$version-$system.zip")
-  [[ $listing == *" gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt"$'\n'* ]] ||
+  unzip -q "$first/dist/gzpeek-$version-$system.zip" -d "$scratch/zip-$system"
+  [ -s "$scratch/zip-$system/gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt" ] ||
     fail "the $system zip has no THIRD-PARTY-NOTICES.txt"
+  msiextract -C "$scratch/msi-$system" "$first/dist/gzpeek-$version-$system.msi" >/dev/null
+  # msiextract lays the files out under the folders the package names.
+  from_msi=$(find "$scratch/msi-$system" -type f -path '*/gzpeek/*')
+  [ "$(wc -l <<<"$from_msi")" -eq 4 ] || fail "the $system MSI holds $(tr '\n' ' ' <<<"$from_msi")"
+  while IFS= read -r file; do
+    cmp "$file" "$scratch/zip-$system/gzpeek-$version-$system/$(basename "$file")" ||
+      fail "$(basename "$file") differs between the $system MSI and zip"
+  done <<<"$from_msi"
 done
 dpkg-deb -x "$first/dist/gzpeek_${version}_$(dpkg --print-architecture).deb" "$scratch/deb"
 tests/example_test.sh "$scratch/deb/usr/bin/gzpeek" >/dev/null || fail "the released .deb's gzpeek fails"

@@ -1,0 +1,111 @@
+# Builds gzpeek's MSI for one Windows architecture from an installed tree (gzpeek.exe
+# and its three texts, as the zip holds them):
+#
+#   cmake -DSTAGE=DIR -DVERSION=X.Y.Z -DSYSTEM=win32|win64 -DMANUFACTURER=NAME
+#         -DDESCRIPTION=TEXT -DOUTPUT=FILE.msi -P GzpeekMsi.cmake
+#
+# wixl builds the package from gzpeek.wxs.in; msibuild then adds the Environment table
+# (the install folder at the end of the system PATH, removed again on uninstall) with
+# the two actions that apply it, and the package code. The same inputs give the same
+# bytes: the clock is frozen at SOURCE_DATE_EPOCH (faketime), the staged files carry
+# that time too, and every code follows from the version.
+cmake_minimum_required(VERSION 3.25)
+foreach(input IN ITEMS STAGE VERSION SYSTEM MANUFACTURER DESCRIPTION OUTPUT)
+  if(NOT DEFINED ${input})
+    message(FATAL_ERROR "GzpeekMsi.cmake: -D${input}=... is missing")
+  endif()
+endforeach()
+
+# Fixed for ever, one per architecture: Windows Installer knows gzpeek's versions as one
+# product by the upgrade code, and its files as one component by the component code.
+set(upgrade_code_win32 "5C0B3F52-8E61-4C5D-9A37-2F4E6B1D7A90")
+set(upgrade_code_win64 "A3E9D4C1-6B27-4F08-8D5E-91C2F7B3E614")
+set(component_code_win32 "0F6A2C8E-3D41-4B97-A5E2-7C9D1B4F3E26")
+set(component_code_win64 "E84B1D37-92C6-4A5F-B0E8-3F7A6C2D9B15")
+if(SYSTEM STREQUAL "win32")
+  set(wixl_arch x86)
+  set(msi_template "Intel;1033")  # the platform and language the package is for
+  set(msi_program_files ProgramFilesFolder)
+  set(msi_win64 no)
+elseif(SYSTEM STREQUAL "win64")
+  set(wixl_arch x64)
+  set(msi_template "x64;1033")
+  set(msi_program_files ProgramFiles64Folder)
+  set(msi_win64 yes)
+else()
+  message(FATAL_ERROR "GzpeekMsi.cmake: SYSTEM is win32 or win64, not ${SYSTEM}")
+endif()
+set(msi_upgrade_code "${upgrade_code_${SYSTEM}}")
+set(msi_component_code "${component_code_${SYSTEM}}")
+# A new version is a new product and a new package; the same version, the same codes.
+string(UUID msi_product_code NAMESPACE "${msi_upgrade_code}" NAME "product ${VERSION}"
+  TYPE SHA1 UPPER)
+string(UUID msi_package_code NAMESPACE "${msi_upgrade_code}" NAME "package ${VERSION}"
+  TYPE SHA1 UPPER)
+set(msi_version "${VERSION}")
+set(msi_system "${SYSTEM}")
+set(msi_manufacturer "${MANUFACTURER}")
+set(msi_description "${DESCRIPTION}")
+
+set(missing "")
+foreach(tool IN ITEMS "wixl|builds the package (Debian package wixl)"
+    "msibuild|adds the PATH entry to it (Debian package msitools)"
+    "faketime|keeps its time stamps those of the sources (Debian package faketime)"
+    "touch|stamps the staged files")
+  string(REPLACE "|" ";" tool "${tool}")
+  list(GET tool 0 name)
+  list(GET tool 1 why)
+  find_program(msi_tool_${name} "${name}")
+  if(NOT msi_tool_${name})
+    string(APPEND missing "\n  ${name}: ${why}")
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "Building gzpeek's MSI needs tools that this host lacks:${missing}")
+endif()
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/source-date-epoch.sh"
+    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+endif()
+
+get_filename_component(msi_stage "${STAGE}" ABSOLUTE)
+get_filename_component(output "${OUTPUT}" ABSOLUTE)
+get_filename_component(work "${output}" DIRECTORY)
+set(work "${work}/.${SYSTEM}-msi")
+file(REMOVE_RECURSE "${work}")
+file(MAKE_DIRECTORY "${work}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/gzpeek.wxs.in" "${work}/gzpeek.wxs" @ONLY)
+# Tab-separated: the column names, their types, the table's name and key, one row.
+file(WRITE "${work}/Environment.idt"
+  "Environment\tName\tValue\tComponent_\n"
+  "s72\tl255\tL255\ts72\n"
+  "Environment\tEnvironment\n"
+  # =: set on install, -: remove on uninstall, *: the system's variable; [~];...: append.
+  "PATH\t=-*PATH\t[~];[INSTALLDIR]\tProgram\n")
+
+# Frozen at the sources' time, in UTC, for every stamp the tools write.
+string(TIMESTAMP frozen "%Y-%m-%d %H:%M:%S" UTC)  # SOURCE_DATE_EPOCH, by CMake's rule
+set(ENV{TZ} UTC)
+execute_process(COMMAND "${msi_tool_touch}" -d "@$ENV{SOURCE_DATE_EPOCH}"
+    "${msi_stage}/gzpeek.exe" "${msi_stage}/README.txt" "${msi_stage}/LICENSE.txt"
+    "${msi_stage}/THIRD-PARTY-NOTICES.txt"
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "GzpeekMsi.cmake: ${STAGE} lacks gzpeek.exe or one of its texts")
+endif()
+file(REMOVE "${output}")
+execute_process(
+  COMMAND "${msi_tool_faketime}" -f "${frozen}" "${msi_tool_wixl}" -a ${wixl_arch}
+    -o "${output}" "${work}/gzpeek.wxs"
+  WORKING_DIRECTORY "${msi_stage}"  # wixl takes the files' paths relative to it
+  COMMAND_ERROR_IS_FATAL ANY)
+execute_process(
+  COMMAND "${msi_tool_faketime}" -f "${frozen}" "${msi_tool_msibuild}" "${output}"
+    -i "${work}/Environment.idt"
+    -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)"
+    -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteEnvironmentStrings', 5200)"
+    -s "gzpeek ${VERSION} (${SYSTEM})" "${MANUFACTURER}" "${msi_template}" "{${msi_package_code}}"
+  COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE_RECURSE "${work}")
+message(STATUS "Built ${output}")

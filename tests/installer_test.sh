@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The MSI under Wine, in a fresh prefix of the program's word size: installs silently,
+# puts gzpeek on the system PATH so that a new cmd finds it in any folder, registers
+# it, uninstalls without a trace; a higher version upgrades it in place, and a lower
+# one is then refused.
+#
+#   installer_test.sh BUILD_DIR VERSION win32|win64 WINE
+set -eu -o pipefail
+
+build=$1 version=$2 system=$3 wine=$4
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+export WINEARCH=$system
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "installer: $*" >&2
+  exit 1
+}
+
+# This version's package, and one of a higher version whose gzpeek.exe differs.
+IFS=. read -r major minor patch <<<"$version"
+higher="$major.$minor.$((patch + 1))"
+cmake --install "$build" --prefix "$work/stage-$version" >/dev/null
+cp -a "$work/stage-$version" "$work/stage-$higher"
+printf 'higher' >>"$work/stage-$higher/gzpeek.exe"  # a trailing overlay: still runs
+for v in "$version" "$higher"; do
+  cmake -DSTAGE="$work/stage-$v" -DVERSION="$v" -DSYSTEM="$system" \
+    "-DMANUFACTURER=The gzpeek developers" "-DDESCRIPTION=gzpeek" \
+    -DOUTPUT="$work/gzpeek-$v.msi" -P "$here/../cmake/GzpeekMsi.cmake" >"$work/msi-$v.log" 2>&1 ||
+    { cat "$work/msi-$v.log" >&2; fail "building the $v package failed"; }
+done
+
+"$wine" wineboot --init >/dev/null 2>&1
+wineserver -w
+environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+system_path() {
+  local query
+  query=$("$wine" reg query "$environment" /v PATH | tr -d '\r')
+  sed -n 's/^ *PATH *REG_[A-Z_]*SZ *//p' <<<"$query"
+}
+installed() {
+  "$wine" uninstaller --list | tr -d '\r' | { grep -F '|||gzpeek' || true; }
+}
+# Every msiexec exit code is Windows' own; Wine's Unix exit status keeps its low byte.
+msiexec() {
+  local status=0
+  "$wine" msiexec "$@" /qn /l*v "$work/msiexec.log" || status=$?
+  wineserver -w
+  return "$status"
+}
+folder="$WINEPREFIX/drive_c/Program Files/gzpeek"
+path_before=$(system_path)
+mkdir "$work/anywhere"
+cp "$here/../examples/input.txt.gz" "$work/anywhere/"
+by_name() {
+  (cd "$work/anywhere" && "$wine" cmd /c gzpeek)
+}
+
+echo "installer: msiexec /i gzpeek-$version.msi /qn"
+msiexec /i "$(winepath -w "$work/gzpeek-$version.msi")" || fail "installing failed (status $?)"
+for file in gzpeek.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+  cmp "$folder/$file" "$work/stage-$version/$file" || fail "$file is not installed in $folder"
+done
+[ "$(system_path)" = "$path_before;C:\\Program Files\\gzpeek\\" ] ||
+  fail "the system PATH is $(system_path), not the earlier one with the folder at its end"
+[ "$(installed | wc -l)" -eq 1 ] || fail "listed as installed: $(installed)"
+"$here/example_test.sh" --crlf "$folder/gzpeek.exe" "$wine" >/dev/null
+expected=$(cd "$work/anywhere" && "$wine" "$folder/gzpeek.exe" | od -c)
+[[ $expected == *'\r  \n'* ]] || fail "gzpeek.exe wrote no CR LF: $expected"
+[ "$(by_name | od -c)" = "$expected" ] || fail "a new cmd /c gzpeek printed $(by_name | od -c)"
+
+echo "installer: msiexec /x, then nothing is left"
+msiexec /x "$(winepath -w "$work/gzpeek-$version.msi")" || fail "uninstalling failed (status $?)"
+[ ! -e "$folder" ] || fail "$folder is still there: $(ls -A "$folder")"
+# Wine's msi leaves the separator of an appended part behind; Windows does not.
+after=$(system_path)
+[ "$after" = "$path_before" ] || [ "$after" = "$path_before;" ] ||
+  fail "the system PATH is $after after uninstalling, not $path_before"
+[ -z "$(installed)" ] || fail "still listed as installed: $(installed)"
+[ -z "$(by_name)" ] || fail "gzpeek still runs by name: $(by_name)"
+
+echo "installer: $version, then $higher over it, then $version again"
+msiexec /i "$(winepath -w "$work/gzpeek-$version.msi")" || fail "installing again failed (status $?)"
+msiexec /i "$(winepath -w "$work/gzpeek-$higher.msi")" || fail "upgrading failed (status $?)"
+cmp "$folder/gzpeek.exe" "$work/stage-$higher/gzpeek.exe" || fail "the upgrade left the old gzpeek.exe"
+[ "$(installed | wc -l)" -eq 1 ] || fail "after the upgrade, listed as installed: $(installed)"
+path=$(system_path)
+entry='C:\Program Files\gzpeek'"\\"
+others=${path//"$entry"/}
+[ $(((${#path} - ${#others}) / ${#entry})) -eq 1 ] || fail "after the upgrade the system PATH is $path"
+status=0
+msiexec /i "$(winepath -w "$work/gzpeek-$version.msi")" || status=$?
+[ "$status" -ne 0 ] || fail "installing $version over $higher was not refused"
+cmp "$folder/gzpeek.exe" "$work/stage-$higher/gzpeek.exe" || fail "the refused downgrade changed gzpeek.exe"
+conditions=$(msiinfo export "$work/gzpeek-$version.msi" LaunchCondition)
+[[ $conditions == *"A newer version of gzpeek is already installed"* ]] ||
+  fail "the package has no message for a refused downgrade: $conditions"
+msiexec /x "$(winepath -w "$work/gzpeek-$higher.msi")" || fail "uninstalling $higher failed (status $?)"
+[ ! -e "$folder" ] || fail "uninstalling $higher left $folder behind"
+[ -z "$(installed)" ] || fail "uninstalling $higher left it listed: $(installed)"
+echo "installer: gzpeek-$version ($system) installs, runs by name, upgrades and uninstalls cleanly"

@@ -1,13 +1,14 @@
 """Compares gzpeek with the usual ways of showing the first 512 bytes of a .gz file.
 
-    bench.py DEB_GZPEEK STATIC_GZPEEK FLOOR DYNAMIC_FLOOR GETC_LOOP WORKDIR
+    bench.py DEB_GZPEEK STATIC_GZPEEK FLOOR DYNAMIC_FLOOR GETC_LOOP SAME_JOB_C WORKDIR
              [--quick] [--svg PATH] [--wine WINE_RUN EXE NAME]...
 
 For each generated input it measures the gzpeek the .deb ships (glibc and zlib
 shared, GCC's C++ runtime built in), the static build (not released, its own row),
 each alternative that shows the same bytes, two floors (C programs that write one
 constant line, linked statically and dynamically) and, as the loader's yardstick, a
-static C program that only reads the file with fgetc:
+static C program that only reads the file with fgetc, and as the .deb's limit, gzpeek's
+own job written in C against the same shared zlib (bench/same_job.c):
   - whole-process instruction counts from valgrind's callgrind, every process of a
     pipeline summed (the shell that joins them is not counted). Counts repeat from
     run to run, unlike times on a shared machine;
@@ -67,13 +68,18 @@ DEB = "gzpeek (.deb build)"
 STATIC = "gzpeek (static build, not released)"
 GZIP_HEAD = "gzip -dc | head -c 512"
 DYNAMIC_FLOOR = "floor (dynamic C, one line)"
+SAME_JOB_C = "gzpeek's job in C (shared zlib)"
 
 # The .deb's gzpeek against the others, in instructions: (input, other, most).
 TARGETS = [("3-byte text", GZIP_HEAD, 0.4), ("3-byte text", DYNAMIC_FLOOR, 1.6),
            ("600-byte text", GZIP_HEAD, 0.8)]
 
 
-def commands(deb, static, floor, dynamic_floor, getc_loop, wine):
+# The .deb's gzpeek against the same job in C: what C++ costs it, shown, not checked.
+LIMIT_INPUTS = ("3-byte text", "600-byte text")
+
+
+def commands(deb, static, floor, dynamic_floor, getc_loop, same_job, wine):
     """name -> list of pipeline stages (each an argv), for the input in the cwd."""
     read512 = ("import gzip, sys; "
                "sys.stdout.buffer.write(gzip.open('input.txt.gz').read(512))")
@@ -88,6 +94,7 @@ def commands(deb, static, floor, dynamic_floor, getc_loop, wine):
         "floor (static C, one line)": [[floor]],
         DYNAMIC_FLOOR: [[dynamic_floor]],
         "fgetc loop (static C, reads the file)": [[getc_loop]],
+        SAME_JOB_C: [[same_job]],
     }
     for wine_run, exe, name in wine:
         named[name] = [[wine_run, exe]]
@@ -95,6 +102,7 @@ def commands(deb, static, floor, dynamic_floor, getc_loop, wine):
 
 
 def is_gzpeek(name):
+    """Whether the command writes gzpeek's data line."""
     return name.startswith("gzpeek")
 
 
@@ -174,7 +182,7 @@ def main():
         del args[at:at + 4]
     quick = "--quick" in args
     svg = args[args.index("--svg") + 1] if "--svg" in args else None
-    programs, workdir = args[:5], args[5]
+    programs, workdir = args[:6], args[6]
     series = {}
     become_subreaper()
     all_commands = commands(*map(os.path.abspath, programs),
@@ -229,6 +237,11 @@ def main():
         verdict = "not measured" if ratio is None else (
             f"{ratio:.2f}: " + ("met" if ratio <= most else "MISSED"))
         print(f"- {label}: at most {most} times {other}: {verdict}")
+    print()
+    print(f"The {DEB} against {SAME_JOB_C}, in instructions (the cost of C++):")
+    for label in LIMIT_INPUTS:
+        ratio = ratios.get((label, SAME_JOB_C))
+        print(f"- {label}: " + ("not measured" if ratio is None else f"{ratio:.2f} times"))
     if svg:
         write_svg(svg, series)
 

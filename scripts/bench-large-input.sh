@@ -16,7 +16,8 @@ packages=(cmake make g++ zlib1g-dev python3 time)
 windows=()
 if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
   packages+=(g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386)
-  windows=(--windows build/windows-release/wine-run build/windows-release/bin/gzpeek.exe 1000 1100)
+  . scripts/lib/bench-wine.sh
+  windows=(--windows "$(command -v wine)" build/windows-release/bin/gzpeek.exe 1000 1100)
 fi
 require_packages "${packages[@]}"
 cmake --preset release >/dev/null
@@ -24,10 +25,11 @@ cmake --build --preset release -j "$(nproc)" >/dev/null
 if [ ${#windows[@]} -gt 0 ]; then
   cmake --preset windows-release >/dev/null
   cmake --build --preset windows-release -j "$(nproc)" >/dev/null
+  use_bench_wine_prefix
 fi
 
 work=$(mktemp -d)
 # Remove the inputs, and wait for the Wine server so that nothing is left running.
-trap 'rm -rf "$work"; WINEPREFIX="$PWD/build/windows-release/wine-prefix" wineserver -w 2>/dev/null || true' EXIT
+trap 'rm -rf "$work"; [ ${#windows[@]} -eq 0 ] || wineserver -w 2>/dev/null || true' EXIT
 /usr/bin/python3 bench/large_input.py build/release/bin/gzpeek "$work" "${@:-16 64 256 1024}" \
   "${windows[@]}"

@@ -8,7 +8,8 @@
 #
 #   scripts/bench.sh [--quick] [--update-docs]
 #
-# --quick leaves out the 100 MB row; --update-docs draws docs/benchmark.svg instead.
+# --quick leaves out the 100 MB row; --update-docs draws docs/benchmark.svg instead and
+# writes the table, dated, to docs/benchmark-figures.md.
 # GZPEEK_SKIP_WINDOWS=1 leaves out the Windows programs.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
@@ -45,17 +46,30 @@ dpkg-deb -x "$work"/deb/gzpeek_*.deb "$work/deb/root"
 gcc -O2 -static -o "$work/floor" bench/floor.c
 gcc -O2 -o "$work/floor-dynamic" bench/floor.c
 gcc -O2 -static -o "$work/getc_loop" bench/getc_loop.c
+gcc -O2 -o "$work/same_job" bench/same_job.c -lz  # the .deb's limit: shared zlib, as it has
 wine=()
-for preset in "${presets[@]}"; do
-  case "$preset" in
-  windows-release) wine+=(--wine build/windows-release/wine-run build/windows-release/bin/gzpeek.exe
-    "gzpeek.exe (32-bit, Wine)") ;;
-  windows64-release) wine+=(--wine build/windows64-release/wine-run
-    build/windows64-release/bin/gzpeek.exe "gzpeek.exe (64-bit, Wine)") ;;
-  esac
-done
+if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
+  . scripts/lib/bench-wine.sh
+  use_bench_wine_prefix
+  trap 'wineserver -w; rm -rf "$work"' EXIT
+  wine+=(--wine "$(command -v wine)" build/windows-release/bin/gzpeek.exe "gzpeek.exe (32-bit, Wine)"
+    --wine "$(command -v wine)" build/windows64-release/bin/gzpeek.exe "gzpeek.exe (64-bit, Wine)")
+fi
 mkdir -p "$work/run" "$(dirname "$svg")"
 /usr/bin/python3 bench/bench.py "$work/deb/root/usr/bin/gzpeek" build/release/bin/gzpeek \
-  "$work/floor" "$work/floor-dynamic" "$work/getc_loop" "$work/run" --svg "$svg" \
-  "${quick[@]}" "${wine[@]}"
+  "$work/floor" "$work/floor-dynamic" "$work/getc_loop" "$work/same_job" "$work/run" \
+  --svg "$svg" "${quick[@]}" "${wine[@]}" | tee "$work/figures"
 echo "chart: $svg"
+if [ "$svg" = docs/benchmark.svg ]; then
+  # The figures, dated, beside the chart: what docs/benchmark.md links to.
+  {
+    echo "# Benchmark figures"
+    echo
+    echo "Measured on $(date -u +%Y-%m-%d) at commit $(git rev-parse --short HEAD 2>/dev/null || echo '(no git)')"
+    echo "by \`scripts/bench.sh $*\`, on $(nproc) cores; instruction counts repeat from run"
+    echo "to run, wall times on a shared machine vary by a few tenths of a millisecond."
+    echo
+    cat "$work/figures"
+  } >docs/benchmark-figures.md
+  echo "figures: docs/benchmark-figures.md"
+fi

@@ -4,13 +4,16 @@
 #   cmake -DSTAGE=DIR -DVERSION=X.Y.Z -DSYSTEM=win32|win64 -DMANUFACTURER=NAME
 #         -DDESCRIPTION=TEXT -DOUTPUT=FILE.msi -P GzpeekMsi.cmake
 #
+# With -DBUILD_DIR=DIR instead of STAGE it installs that build tree first, stripped
+# as CPack strips the zip's, so that the MSI holds the zip's very files.
+#
 # wixl builds the package from gzpeek.wxs.in; msibuild then adds the Environment table
 # (the install folder at the end of the system PATH, removed again on uninstall) with
 # the two actions that apply it, and the package code. The same inputs give the same
 # bytes: the clock is frozen at SOURCE_DATE_EPOCH (faketime), the staged files carry
 # that time too, and every code follows from the version.
 cmake_minimum_required(VERSION 3.25)
-foreach(input IN ITEMS STAGE VERSION SYSTEM MANUFACTURER DESCRIPTION OUTPUT)
+foreach(input IN ITEMS VERSION SYSTEM MANUFACTURER DESCRIPTION OUTPUT)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "GzpeekMsi.cmake: -D${input}=... is missing")
   endif()
@@ -69,12 +72,22 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
 endif()
 
-get_filename_component(msi_stage "${STAGE}" ABSOLUTE)
 get_filename_component(output "${OUTPUT}" ABSOLUTE)
 get_filename_component(work "${output}" DIRECTORY)
 set(work "${work}/.${SYSTEM}-msi")
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
+if(DEFINED BUILD_DIR)
+  # strip stamps gzpeek.exe with SOURCE_DATE_EPOCH, set above.
+  set(msi_stage "${work}/stage")
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${msi_stage}"
+      --strip
+    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+elseif(DEFINED STAGE)
+  get_filename_component(msi_stage "${STAGE}" ABSOLUTE)
+else()
+  message(FATAL_ERROR "GzpeekMsi.cmake: -DBUILD_DIR=... or -DSTAGE=... is missing")
+endif()
 configure_file("${CMAKE_CURRENT_LIST_DIR}/gzpeek.wxs.in" "${work}/gzpeek.wxs" @ONLY)
 # Tab-separated: the column names, their types, the table's name and key, one row.
 file(WRITE "${work}/Environment.idt"
@@ -92,7 +105,7 @@ execute_process(COMMAND "${msi_tool_touch}" -d "@$ENV{SOURCE_DATE_EPOCH}"
     "${msi_stage}/THIRD-PARTY-NOTICES.txt"
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "GzpeekMsi.cmake: ${STAGE} lacks gzpeek.exe or one of its texts")
+  message(FATAL_ERROR "GzpeekMsi.cmake: ${msi_stage} lacks gzpeek.exe or one of its texts")
 endif()
 file(REMOVE "${output}")
 execute_process(

@@ -82,9 +82,7 @@ if(WIN32)
   # the system PATH. CPack has no generator for wixl: cmake --build . --target gzpeek_msi.
   set(GZPEEK_MSI "gzpeek-${PROJECT_VERSION}-${GZPEEK_WINDOWS_SYSTEM}.msi")
   add_custom_target(gzpeek_msi
-    COMMAND "${CMAKE_COMMAND}" -E rm -rf msi-stage
-    COMMAND "${CMAKE_COMMAND}" --install . --prefix msi-stage
-    COMMAND "${CMAKE_COMMAND}" -DSTAGE=msi-stage "-DVERSION=${PROJECT_VERSION}"
+    COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DVERSION=${PROJECT_VERSION}"
       "-DSYSTEM=${GZPEEK_WINDOWS_SYSTEM}" "-DMANUFACTURER=${CPACK_PACKAGE_VENDOR}"
       "-DDESCRIPTION=${PROJECT_DESCRIPTION}" "-DOUTPUT=${GZPEEK_MSI}"
       -P "${PROJECT_SOURCE_DIR}/cmake/GzpeekMsi.cmake"

@@ -50,22 +50,12 @@ set(msi_system "${SYSTEM}")
 set(msi_manufacturer "${MANUFACTURER}")
 set(msi_description "${DESCRIPTION}")
 
-set(missing "")
-foreach(tool IN ITEMS "wixl|builds the package (Debian package wixl)"
-    "msibuild|adds the PATH entry to it (Debian package msitools)"
-    "faketime|keeps its time stamps those of the sources (Debian package faketime)"
-    "touch|stamps the staged files")
-  string(REPLACE "|" ";" tool "${tool}")
-  list(GET tool 0 name)
-  list(GET tool 1 why)
-  find_program(msi_tool_${name} "${name}")
-  if(NOT msi_tool_${name})
-    string(APPEND missing "\n  ${name}: ${why}")
-  endif()
-endforeach()
-if(missing)
-  message(FATAL_ERROR "Building gzpeek's MSI needs tools that this host lacks:${missing}")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/GzpeekRequireTools.cmake")
+gzpeek_require_tools("Building gzpeek's MSI"
+  "wixl|builds the package (Debian package wixl)"
+  "msibuild|adds the PATH entry to it (Debian package msitools)"
+  "faketime|keeps its time stamps those of the sources (Debian package faketime)"
+  "touch|stamps the staged files")
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/source-date-epoch.sh"
     OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -100,7 +90,7 @@ file(WRITE "${work}/Environment.idt"
 # Frozen at the sources' time, in UTC, for every stamp the tools write.
 string(TIMESTAMP frozen "%Y-%m-%d %H:%M:%S" UTC)  # SOURCE_DATE_EPOCH, by CMake's rule
 set(ENV{TZ} UTC)
-execute_process(COMMAND "${msi_tool_touch}" -d "@$ENV{SOURCE_DATE_EPOCH}"
+execute_process(COMMAND "${gzpeek_tool_touch}" -d "@$ENV{SOURCE_DATE_EPOCH}"
     "${msi_stage}/gzpeek.exe" "${msi_stage}/README.txt" "${msi_stage}/LICENSE.txt"
     "${msi_stage}/THIRD-PARTY-NOTICES.txt"
   RESULT_VARIABLE status)
@@ -109,12 +99,12 @@ if(NOT status EQUAL 0)
 endif()
 file(REMOVE "${output}")
 execute_process(
-  COMMAND "${msi_tool_faketime}" -f "${frozen}" "${msi_tool_wixl}" -a ${wixl_arch}
+  COMMAND "${gzpeek_tool_faketime}" -f "${frozen}" "${gzpeek_tool_wixl}" -a ${wixl_arch}
     -o "${output}" "${work}/gzpeek.wxs"
   WORKING_DIRECTORY "${msi_stage}"  # wixl takes the files' paths relative to it
   COMMAND_ERROR_IS_FATAL ANY)
 execute_process(
-  COMMAND "${msi_tool_faketime}" -f "${frozen}" "${msi_tool_msibuild}" "${output}"
+  COMMAND "${gzpeek_tool_faketime}" -f "${frozen}" "${gzpeek_tool_msibuild}" "${output}"
     -i "${work}/Environment.idt"
     -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)"
     -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteEnvironmentStrings', 5200)"

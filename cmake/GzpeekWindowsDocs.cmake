@@ -4,22 +4,12 @@
 set(gzpeek_destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 
 # What each text needs, and why, so that a host without it is told what to install.
-set(missing "")
-foreach(tool IN ITEMS "bash|runs the scripts that write the texts"
-    "groff|renders README.txt from the manual page (Debian package groff-base)"
-    "dpkg|names the package of each library in THIRD-PARTY-NOTICES.txt"
-    "dpkg-query|gives each such package's version")
-  string(REPLACE "|" ";" tool "${tool}")
-  list(GET tool 0 name)
-  list(GET tool 1 why)
-  find_program(gzpeek_tool_${name} "${name}")
-  if(NOT gzpeek_tool_${name})
-    string(APPEND missing "\n  ${name}: ${why}")
-  endif()
-endforeach()
-if(missing)
-  message(FATAL_ERROR "Packaging gzpeek.exe needs tools that this host lacks:${missing}")
-endif()
+include("${gzpeek_scripts}/GzpeekRequireTools.cmake")
+gzpeek_require_tools("Packaging gzpeek.exe"
+  "bash|runs the scripts that write the texts"
+  "groff|renders README.txt from the manual page (Debian package groff-base)"
+  "dpkg|names the package of each library in THIRD-PARTY-NOTICES.txt"
+  "dpkg-query|gives each such package's version")
 
 foreach(step IN ITEMS
     "windows-docs.sh;${gzpeek_tool_groff};${gzpeek_manual_page};${gzpeek_license};${gzpeek_destination}"

@@ -41,15 +41,21 @@ patterns=()
 for source in "${native[@]}"; do
   patterns+=("^${PWD//./\\.}/${source//./\\.}\$")
 done
-log=$database/clang-tidy.log
-if ! run-clang-tidy -p "$database" -quiet -j "$(nproc)" "${patterns[@]}" >"$log" 2>&1 ||
-  grep -qE '(warning|error): ' "$log"; then
-  grep -E -A3 '(warning|error): ' "$log" >&2 || tail -n 20 "$log" >&2
-  echo "lint: clang-tidy has findings (all of them in $log)" >&2
-  status=1
-else
-  echo "clang-tidy: ${#patterns[@]} native sources, no findings"
-fi
+# tidy WHAT LOG COMMAND...: runs a clang-tidy COMMAND into LOG; any finding, or a
+# failure, sets status and shows the findings.
+tidy() {
+  local what=$1 log=$2
+  shift 2
+  if ! "$@" >"$log" 2>&1 || grep -qE '(warning|error): ' "$log"; then
+    grep -E -A3 '(warning|error): ' "$log" >&2 || tail -n 20 "$log" >&2
+    echo "lint: clang-tidy has findings in $what (all of them in $log)" >&2
+    status=1
+  else
+    echo "clang-tidy: $what, no findings"
+  fi
+}
+tidy "${#patterns[@]} native sources" "$database/clang-tidy.log" \
+  run-clang-tidy -p "$database" -quiet -j "$(nproc)" "${patterns[@]}"
 
 # The Windows sources, for both word sizes, with the C++ headers of MinGW-w64's own
 # g++: clang finds its C headers by the target, but not the folders of its libstdc++.
@@ -58,15 +64,8 @@ for triple in i686-w64-mingw32 x86_64-w64-mingw32; do
   mapfile -t cxx_includes <<<"$(sed -n 's,^ \(/.*/include/c++.*\)$,\1,p' <<<"$search")"
   [ -n "${cxx_includes[0]}" ] || { echo "lint: $triple-g++-posix names no C++ headers" >&2; exit 1; }
   flags=(--target="$triple" -std=c++17 -nostdinc++ "${cxx_includes[@]/#/-isystem}" -Itests/e2e)
-  log=$database/clang-tidy-$triple.log
-  if ! clang-tidy --quiet "${windows_sources[@]}" -- "${flags[@]}" >"$log" 2>&1 ||
-    grep -qE '(warning|error): ' "$log"; then
-    grep -E -A3 '(warning|error): ' "$log" >&2 || tail -n 20 "$log" >&2
-    echo "lint: clang-tidy has findings for $triple (all of them in $log)" >&2
-    status=1
-  else
-    echo "clang-tidy: ${#windows_sources[@]} Windows source(s) as $triple, no findings"
-  fi
+  tidy "${#windows_sources[@]} Windows source(s) as $triple" "$database/clang-tidy-$triple.log" \
+    clang-tidy --quiet "${windows_sources[@]}" -- "${flags[@]}"
 done
 
 echo "== shellcheck"

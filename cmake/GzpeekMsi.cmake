@@ -45,10 +45,6 @@ string(UUID msi_product_code NAMESPACE "${msi_upgrade_code}" NAME "product ${VER
   TYPE SHA1 UPPER)
 string(UUID msi_package_code NAMESPACE "${msi_upgrade_code}" NAME "package ${VERSION}"
   TYPE SHA1 UPPER)
-set(msi_version "${VERSION}")
-set(msi_system "${SYSTEM}")
-set(msi_manufacturer "${MANUFACTURER}")
-set(msi_description "${DESCRIPTION}")
 
 include("${CMAKE_CURRENT_LIST_DIR}/GzpeekRequireTools.cmake")
 gzpeek_require_tools("Building gzpeek's MSI"

@@ -68,8 +68,6 @@ inline ZlibReading readWithZlib(const std::uint8_t* data, std::size_t size,
 inline void checkAgainstZlib(const std::uint8_t* data, std::size_t size,
                              std::uint32_t outputCapacity, bool ok, const std::string& produced) {
   const ZlibReading zlib = readWithZlib(data, size, outputCapacity);
-  const bool isPrefix = zlib.output.compare(0, produced.size(), produced) == 0 &&
-                        produced.size() <= zlib.output.size();
   if (zlib.status == Z_STREAM_END) {
     if (!ok) {
       fail("failed on a member that zlib reads to its end");
@@ -79,20 +77,18 @@ inline void checkAgainstZlib(const std::uint8_t* data, std::size_t size,
     }
     return;
   }
-  if (zlib.status != Z_OK && zlib.status != Z_BUF_ERROR) {
-    const bool damageInsideWhatIsRead = zlib.output.size() < outputCapacity && zlib.consumed < size;
-    if (ok && damageInsideWhatIsRead) {
-      fail("succeeded on damage that zlib finds within the bytes read");
-    }
-    if (ok && !isPrefix) {
-      fail("output is not a prefix of zlib's");
+  const bool damaged = zlib.status != Z_OK && zlib.status != Z_BUF_ERROR;
+  if (!ok) {
+    if (!damaged) {
+      fail("failed where zlib finds no error");
     }
     return;
   }
-  if (!ok) {
-    fail("failed where zlib finds no error");
+  if (damaged && zlib.output.size() < outputCapacity && zlib.consumed < size) {
+    fail("succeeded on damage that zlib finds within the bytes read");
   }
-  if (!isPrefix) {
+  if (produced.size() > zlib.output.size() ||
+      zlib.output.compare(0, produced.size(), produced) != 0) {
     fail("output is not a prefix of zlib's");
   }
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes a release in dist/: the Debian package (glibc and zlib shared, GCC's C++
 # runtime built in), the 32-bit and 64-bit Windows zips and installers (MSI), the
-# source tarball and SHA256SUMS over them. Two runs on the same sources, at other paths and times, give
-# the same bytes.
+# source tarball and SHA256SUMS over them. Two runs on the same sources, at other
+# paths and times, give the same bytes.
 #
 #   scripts/release.sh
 #

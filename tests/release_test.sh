@@ -38,10 +38,11 @@ grep -q '^Data: "Hello from gzpeek' "$scratch/example" || fail "the quick start 
 # The files a release holds, and no others: the static Linux gzpeek is not released.
 version=${tarball#gzpeek-}
 version=${version%.tar.gz}
+deb=gzpeek_${version}_$(dpkg --print-architecture).deb
 # Both lists in byte order: the caller's locale may collate otherwise.
 expected=$(printf '%s\n' SHA256SUMS "gzpeek-$version-win32.zip" "gzpeek-$version-win64.zip" \
   "gzpeek-$version-win32.msi" "gzpeek-$version-win64.msi" \
-  "gzpeek-$version.tar.gz" "gzpeek_${version}_$(dpkg --print-architecture).deb" | LC_ALL=C sort)
+  "gzpeek-$version.tar.gz" "$deb" | LC_ALL=C sort)
 held=$(cd "$first/dist" && printf '%s\n' * | LC_ALL=C sort)
 [ "$held" = "$expected" ] || fail "dist/ holds $(tr '\n' ' ' <<<"$held"), not $(tr '\n' ' ' <<<"$expected")"
 # Each installer holds exactly the files of its architecture's zip.
@@ -58,7 +59,7 @@ for system in win32 win64; do
       fail "$(basename "$file") differs between the $system MSI and zip"
   done <<<"$from_msi"
 done
-dpkg-deb -x "$first/dist/gzpeek_${version}_$(dpkg --print-architecture).deb" "$scratch/deb"
+dpkg-deb -x "$first/dist/$deb" "$scratch/deb"
 tests/example_test.sh "$scratch/deb/usr/bin/gzpeek" >/dev/null || fail "the released .deb's gzpeek fails"
 
 # Same bytes, the checksums last.

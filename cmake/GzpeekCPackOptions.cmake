@@ -8,3 +8,5 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
     set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
   endif()
 endif()
+# A zip entry's DOS time is local time: in UTC, the same stamp in every time zone.
+set(ENV{TZ} UTC0)

@@ -3,9 +3,10 @@
 # static analysis (clang-tidy, shellcheck), the native suite (gzpeek linked statically)
 # with its 4 GiB case alone after it, the suite of a build with shared libraries whose
 # end-to-end cases run again under valgrind, the suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, two releases compared byte for byte and a packager's
-# plain CMake build of the tarball (under the en_US.UTF-8 locale), a short run of each
-# fuzzer, the suite on 32-bit x86 Linux (plain and sanitized), on aarch64 and on
+# UndefinedBehaviorSanitizer, two releases compared byte for byte, reprotest's rebuild
+# of the tarball's release and a packager's plain CMake build of the tarball (under the
+# en_US.UTF-8 locale), a short run of each fuzzer, the suite on 32-bit x86 Linux (plain
+# and sanitized), on aarch64 and on
 # big-endian s390x (both under qemu-user), then the 32-bit and 64-bit Windows suites
 # under Wine. Each suite is one workflow preset: cmake --workflow --preset NAME.
 #
@@ -25,7 +26,8 @@ packages=(cmake make g++ zlib1g-dev libgtest-dev valgrind clang clang-format lib
   gzip groff-base dpkg-dev lintian
   unzip fakeroot g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev  # the release leg
   wixl msitools faketime  # the MSIs, built by the release leg and tested on the Windows legs
-  locales binutils)  # its locale, and readelf for the packager's build
+  locales binutils  # its locale, and readelf for the packager's build
+  reprotest diffoscope-minimal disorderfs sudo)  # the release's rebuild under variations
 if [ "$skip_ports" != 1 ]; then
   packages+=(googletest qemu-user
     g++-i686-linux-gnu zlib1g-dev:i386 libgtest-dev:i386 libstdc++6:i386 libasan8:i386 libubsan1:i386
@@ -76,10 +78,10 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 leg asan
 summary+=("sanitizer suite: passed")
 
-echo "== two releases compared, and a packager's build of the tarball, under en_US.UTF-8"
+echo "== two releases compared, reprotest's rebuild, a packager's build of the tarball, under en_US.UTF-8"
 locale_dir=$(utf8_locale)
 LOCPATH=$locale_dir LC_ALL=en_US.UTF-8 tests/release_test.sh
-summary+=("release: reproducible; packager's builds with clang and gcc: passed (en_US.UTF-8)")
+summary+=("release: reproducible, under reprotest's variations too; packager's builds with clang and gcc: passed (en_US.UTF-8)")
 
 echo "== short fuzzing runs"
 scripts/fuzz.sh 60

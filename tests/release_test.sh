@@ -2,8 +2,9 @@
 # Releases are reproducible and the source tarball stands on its own: makes a release
 # from a copy of these sources, unpacks its source tarball at another path (with a
 # umask of 077), builds and runs the quick start there, makes a second release from
-# it and checks that both dist/ folders hold the same bytes. Then builds the tarball
-# as a distribution's packager would (tests/packager_test.sh).
+# it and checks that both dist/ folders hold the same bytes; then has reprotest
+# rebuild the tarball's release under every variation it can make here. Last, builds
+# the tarball as a distribution's packager would (tests/packager_test.sh).
 #
 #   release_test.sh
 set -eu -o pipefail
@@ -70,6 +71,47 @@ done
 cmp "$first/dist/SHA256SUMS" "$top/dist/SHA256SUMS" || fail "SHA256SUMS differs"
 (cd "$top/dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
 echo "release test: $(tr '\n' ' ' <<<"$expected"): the same bytes from both builds"
+
+# What a rebuilder varies: Debian's reprotest builds the tarball twice, the second time
+# with every variation it has that runs here (time zone, locale, user, host name,
+# kernel version, file order, path, time, umask, CPUs, environment).
+variations=+all
+if [ "$(id -u)" -eq 0 ]; then
+  # A user of its own for the second build, made once.
+  id -u gzpeek-rebuild >/dev/null 2>&1 ||
+    useradd --system --user-group --no-create-home --shell /usr/sbin/nologin gzpeek-rebuild
+  variations+=",user_group.available+=gzpeek-rebuild:gzpeek-rebuild,domain_host.use_sudo=1"
+  # reprotest 0.7.23 passes "-h localhost" to every sudo, which sudo 1.9.13 takes only
+  # with -l: a sudo first on PATH that drops it.
+  mkdir "$scratch/sudo-shim"
+  cat >"$scratch/sudo-shim/sudo" <<'SHIM'
+#!/bin/sh
+if [ "${1:-}" = -h ] && [ "${2:-}" = localhost ]; then shift 2; fi
+exec /usr/bin/sudo "$@"
+SHIM
+  chmod +x "$scratch/sudo-shim/sudo"
+  PATH=$scratch/sudo-shim:$PATH
+else
+  # Both need sudo without a password.
+  variations+=",-user_group,-domain_host"
+  echo "release test: not root: reprotest leaves out user_group and domain_host"
+fi
+mkdir "$scratch/fuse-from" "$scratch/fuse-to"
+if disorderfs --quiet "$scratch/fuse-from" "$scratch/fuse-to" >/dev/null 2>&1; then
+  fusermount -u "$scratch/fuse-to"
+else
+  variations+=",-fileordering"
+  echo "release test: disorderfs cannot mount here (no FUSE): reprotest leaves out fileordering"
+fi
+rebuild="$scratch/rebuild"
+mkdir "$rebuild"
+tar -xzf "$first/dist/$tarball" -C "$rebuild"
+echo "release test: reprotest --vary=$variations on $tarball"
+(cd "$rebuild/${tarball%.tar.gz}" &&
+  reprotest --verbosity=1 --vary="$variations" --min-cpus=1 \
+    -c 'scripts/release.sh >/dev/null 2>&1' . 'dist/*') >"$scratch/reprotest.log" 2>&1 ||
+  { cat "$scratch/reprotest.log"; fail "reprotest finds the tarball's release unreproducible"; }
+grep -E 'variation:|^Reproduction successful|^No differences' "$scratch/reprotest.log"
 
 # What a distribution's packager does with the tarball: plain CMake, no preset.
 tests/packager_test.sh "$first/dist/$tarball"

@@ -17,6 +17,18 @@ if(WIN32)
   install(SCRIPT cmake/GzpeekWindowsDocs.cmake)
 else()
   install(TARGETS gzpeek RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  # Where the install strips (cmake --install --strip, and CPack's packages), strip as
+  # dh_strip strips Debian's programs: .comment and .note hold only the toolchain's
+  # names and versions.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:gzpeek>\"
+        RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"stripping gzpeek's .comment and .note failed\")
+      endif()
+    endif()")
   configure_file(docs/changelog changelog COPYONLY)
   # Debian keeps every package's licence in /usr/share/doc/PACKAGE/copyright: there it
   # is the only licence file. A gzpeek with GCC's runtime built in says so there too.
@@ -56,17 +68,6 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  # The architecture of the programs built, not of the build machine, which CPack
-  # would take from dpkg --print-architecture.
-  if(NOT GZPEEK_DEB_ARCHITECTURE)
-    find_program(GZPEEK_DPKG_ARCHITECTURE dpkg-architecture)
-    if(GZPEEK_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
-      execute_process(COMMAND "${GZPEEK_DPKG_ARCHITECTURE}" -qDEB_HOST_ARCH
-        -t "${CMAKE_LIBRARY_ARCHITECTURE}" OUTPUT_VARIABLE deb_architecture
-        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    endif()
-    set(GZPEEK_DEB_ARCHITECTURE "${deb_architecture}" CACHE STRING "Debian architecture of the .deb")
-  endif()
   if(GZPEEK_DEB_ARCHITECTURE)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${GZPEEK_DEB_ARCHITECTURE}")
   endif()

@@ -46,7 +46,13 @@ dpkg-deb -x "$work"/deb/gzpeek_*.deb "$work/deb/root"
 gcc -O2 -static -o "$work/floor" bench/floor.c
 gcc -O2 -o "$work/floor-dynamic" bench/floor.c
 gcc -O2 -static -o "$work/getc_loop" bench/getc_loop.c
-gcc -O2 -o "$work/same_job" bench/same_job.c -lz  # the .deb's limit: shared zlib, as it has
+# The .deb's limit: shared zlib, and the hardening flags that the .deb's build takes
+# from dpkg-buildflags, as it has.
+maint_options=$(sed -n 's/^GZPEEK_DEB_BUILD_MAINT_OPTIONS:STRING=//p' build/release-deb/CMakeCache.txt)
+[ -n "$maint_options" ] || { echo "bench: no GZPEEK_DEB_BUILD_MAINT_OPTIONS in build/release-deb" >&2; exit 1; }
+deb_flags() { DEB_BUILD_MAINT_OPTIONS=$maint_options dpkg-buildflags --get "$1"; }
+read -ra same_job_flags <<<"$(deb_flags CPPFLAGS) $(deb_flags CFLAGS) $(deb_flags LDFLAGS)"
+gcc "${same_job_flags[@]}" -o "$work/same_job" bench/same_job.c -lz
 wine=()
 if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
   . scripts/lib/bench-wine.sh

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build tree into a staging folder, checks what lands where, and runs the
-# installed gzpeek on the bundled example.
+# installed gzpeek on the bundled example. The build's install_manifest.txt is left as
+# it was.
 #
 #   install_test.sh BUILD_DIR [--crlf] [LAUNCHER...]
 set -eu -o pipefail
@@ -8,31 +9,28 @@ set -eu -o pipefail
 build=$1
 shift
 here=$(cd "$(dirname "$0")" && pwd)
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
-
-cmake --install "$build" --prefix "$stage" >/dev/null
-crlf=()
-[ "${1:-}" = --crlf ] && crlf=(--crlf) && shift
+. "$here/lib/install.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 fail() {
   echo "install: $*" >&2
   exit 1
 }
+
+stage=$work/stage
+install_tree "$build" "$stage" "$work/script" >/dev/null
+crlf=()
+[ "${1:-}" = --crlf ] && crlf=(--crlf) && shift
 if [ ${#crlf[@]} -eq 0 ]; then
   program="$stage/bin/gzpeek"
-  expected=(bin/gzpeek share/man/man1/gzpeek.1.gz share/doc/gzpeek/README.md
-    share/doc/gzpeek/copyright share/doc/gzpeek/changelog.gz)
+  expected=$(installed_files linux | LC_ALL=C sort)
 else
-  # As Windows console tools ship: everything in the top folder.
   program="$stage/gzpeek.exe"
-  expected=(gzpeek.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
+  expected=$(installed_files windows | LC_ALL=C sort)
 fi
-for path in "${expected[@]}"; do
-  [ -f "$stage/$path" ] || fail "$path not installed"
-done
-installed=$(cd "$stage" && find . -type f | sort)
-[ "$(wc -l <<<"$installed")" -eq ${#expected[@]} ] ||
-  fail "more than ${expected[*]} installed: $(tr '\n' ' ' <<<"$installed")"
+installed=$(cd "$stage" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+[ "$installed" = "$expected" ] ||
+  fail "installed $(tr '\n' ' ' <<<"$installed"), not $(tr '\n' ' ' <<<"$expected")"
 
 if [ -f "$stage/share/man/man1/gzpeek.1.gz" ]; then
   # The manual page must render without a single groff warning.
@@ -41,5 +39,15 @@ if [ -f "$stage/share/man/man1/gzpeek.1.gz" ]; then
     fail "groff cannot render the manual page: $warnings"
   [ -z "$warnings" ] || fail "groff warns: $warnings"
 fi
+# The installed README links to nothing that is not installed beside it.
+readme=$stage/share/doc/gzpeek/README.md
+if [ -f "$readme" ]; then
+  links=$(grep -oE '\]\([^)]+\)' "$readme" | sed 's/^](//; s/)$//' || true)
+  while IFS= read -r link; do
+    case "$link" in "" | http://* | https://* | '#'*) continue ;; esac
+    [ -e "$(dirname "$readme")/${link%%#*}" ] ||
+      fail "the installed README.md links to $link, which is not installed beside it"
+  done <<<"$links"
+fi
 "$here/example_test.sh" "${crlf[@]}" "$program" "$@"
-echo "install: ${#expected[@]} files in place"
+echo "install: $(wc -l <<<"$expected") files in place"

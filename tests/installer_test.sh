@@ -9,6 +9,7 @@ set -eu -o pipefail
 
 build=$1 version=$2 system=$3 wine=$4
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib/install.sh"
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 export WINEARCH=$system
@@ -25,7 +26,7 @@ fail() {
 # This version's package, and one of a higher version whose gzpeek.exe differs.
 IFS=. read -r major minor patch <<<"$version"
 higher="$major.$minor.$((patch + 1))"
-cmake --install "$build" --prefix "$work/stage-$version" >/dev/null
+install_tree "$build" "$work/stage-$version" "$work/script" >/dev/null
 cp -a "$work/stage-$version" "$work/stage-$higher"
 printf 'higher' >>"$work/stage-$higher/gzpeek.exe"  # a trailing overlay: still runs
 for v in "$version" "$higher"; do

@@ -11,13 +11,15 @@
 set -eu -o pipefail
 
 map=$1 build=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib/install.sh"
 fail() {
   echo "notices: $*" >&2
   exit 1
 }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake --install "$build" --prefix "$work/stage" >"$work/install.log" 2>&1 ||
+install_tree "$build" "$work/stage" "$work/script" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "installing $build failed"; }
 shipped=$work/stage/THIRD-PARTY-NOTICES.txt
 [ -s "$shipped" ] || fail "installing $build wrote no THIRD-PARTY-NOTICES.txt"

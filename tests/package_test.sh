@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Builds the package of a configured build tree with CPack, checks its contents and
-# metadata, unpacks it and runs the packaged gzpeek on the bundled example.
+# metadata, unpacks it and runs the packaged gzpeek on the bundled example. The build's
+# install_manifest.txt is left as it was: CPack packs a tree installed in this test's
+# own folder.
 #
-#   package_test.sh DEB BUILD_DIR VERSION SHARED|CXX_RUNTIME_STATIC ARCHITECTURE [LAUNCHER...]
+#   package_test.sh DEB BUILD_DIR VERSION SHARED|CXX_RUNTIME_STATIC ARCHITECTURE \
+#     DEBIAN_FLAGS|OWN_FLAGS [LAUNCHER...]
 #
 # The link mode is how the build linked gzpeek: every library shared, or GCC's C++
-# runtime built in with glibc and zlib shared.
+# runtime built in with glibc and zlib shared. DEBIAN_FLAGS says the build took
+# dpkg-buildflags' hardening (GZPEEK_DEBIAN_BUILD_FLAGS), which lintian and
+# hardening-check then hold it to; OWN_FLAGS, that the packager chose the flags.
 #   package_test.sh ZIP BUILD_DIR VERSION win32|win64 LAUNCHER...
 set -eu -o pipefail
 
 generator=$1 build=$2 version=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib/install.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -20,23 +26,34 @@ fail() {
   exit 1
 }
 
-(cd "$build" && cpack -G "$generator" -B "$work/out" >"$work/cpack.log" 2>&1) ||
+if [ "$generator" = DEB ]; then
+  for tool in dpkg-deb dpkg-shlibdeps; do
+    command -v "$tool" >/dev/null ||
+      { echo "package: skipped: no $tool (package dpkg-dev) to build the .deb with"; exit 77; }
+  done
+fi
+
+# What CPack installs before it packs, stripped as it strips: DEB packs under /usr.
+root=$work/root
+packed=$root
+[ "$generator" = DEB ] && packed=$root/usr
+install_tree "$build" "$packed" "$work/script" --strip >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "installing $build failed"; }
+(cd "$build" && cpack -G "$generator" -B "$work/out" -D CPACK_INSTALL_CMAKE_PROJECTS= \
+  -D "CPACK_INSTALLED_DIRECTORIES=$root;." >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log"; fail "cpack -G $generator failed"; }
 
 case "$generator" in
 DEB)
-  linking=$1 architecture=$2
-  shift 2
+  linking=$1 architecture=$2 flags=$3
+  shift 3
   deb="$work/out/gzpeek_${version}_${architecture}.deb"
   [ -f "$deb" ] || fail "no $deb"
-  dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
-  for path in ./usr/bin/gzpeek ./usr/share/man/man1/gzpeek.1.gz \
-    ./usr/share/doc/gzpeek/copyright ./usr/share/doc/gzpeek/changelog.gz \
-    ./usr/share/doc/gzpeek/README.md; do
-    grep -qxF "$path" "$work/contents" || fail "$path missing from the .deb"
-  done
-  ! grep -q '^./usr/share/doc/gzpeek/LICENSE' "$work/contents" ||
-    fail "the licence is in the .deb twice: copyright is Debian's place for it"
+  contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' |
+    LC_ALL=C sort)
+  expected=$(installed_files linux | LC_ALL=C sort)
+  [ "$contents" = "$expected" ] ||
+    fail "the .deb holds $(tr '\n' ' ' <<<"$contents"), not $(tr '\n' ' ' <<<"$expected")"
   [ "$(dpkg-deb -f "$deb" Package)" = gzpeek ] || fail "wrong Package"
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] || fail "Architecture is not $architecture"
@@ -58,13 +75,37 @@ DEB)
     ;;
   *) fail "unknown link mode $linking" ;;
   esac
+  dpkg-deb -x "$deb" "$work/unpacked"
+  # As Debian checks its own packages: every lintian tag fails, but for one that the
+  # package overrides with its reason. A packager's own flags are theirs to harden.
+  suppressed=()
+  case "$flags" in
+  DEBIAN_FLAGS) ;;
+  OWN_FLAGS)
+    hardening_tags=hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro,hardening-no-pie
+    suppressed=(--suppress-tags "$hardening_tags")
+    ;;
+  *) fail "DEBIAN_FLAGS or OWN_FLAGS, not $flags" ;;
+  esac
   if command -v lintian >/dev/null; then
-    lintian --fail-on error "$deb" || fail "lintian reports errors"
+    tags=$(lintian --display-info --pedantic --fail-on error,warning,info,pedantic "${suppressed[@]}" \
+      "$deb" 2>"$work/lintian.err") || fail "lintian: ${tags:-$(cat "$work/lintian.err")}"
+    [ -z "$tags" ] || fail "lintian: $tags"
+    echo "package: lintian --display-info --pedantic: no tags"
   else
-    echo "package: lintian not installed, its check left out"
+    echo "package: lintian (package lintian) is not installed: the .deb is not linted"
   fi
-  dpkg-deb -x "$deb" "$work/root"
-  "$here/example_test.sh" "$work/root/usr/bin/gzpeek" "$@"
+  if [ "$flags" = OWN_FLAGS ]; then
+    echo "package: built with the packager's own flags: hardening is theirs, not checked"
+  elif command -v hardening-check >/dev/null; then
+    # Debian 12's start-up objects carry no CET marks, so no program built there has
+    # control-flow protection.
+    hardening-check --nocfprotection "$work/unpacked/usr/bin/gzpeek" ||
+      fail "hardening-check finds gzpeek unhardened"
+  else
+    echo "package: hardening-check (package devscripts) is not installed: hardening not checked"
+  fi
+  "$here/example_test.sh" "$work/unpacked/usr/bin/gzpeek" "$@"
   ;;
 ZIP)
   system=$1
@@ -74,9 +115,9 @@ ZIP)
   (cd "$work" && cmake -E tar xf "$zip")
   top="$work/gzpeek-$version-$system"
   # One folder, with what a Windows user looks for in it, every text with CR LF.
-  listing=$(cd "$work" && find "gzpeek-$version-$system" | sort)
-  expected=$(printf "gzpeek-$version-$system%s\n" "" /LICENSE.txt /README.txt \
-    /THIRD-PARTY-NOTICES.txt /gzpeek.exe | sort)
+  listing=$(cd "$work" && find "gzpeek-$version-$system" | LC_ALL=C sort)
+  expected=$( (echo "gzpeek-$version-$system" && installed_files windows |
+    sed "s|^|gzpeek-$version-$system/|") | LC_ALL=C sort)
   [ "$listing" = "$expected" ] || fail "the .zip holds $(tr '\n' ' ' <<<"$listing")"
   for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
     [ -s "$top/$text" ] || fail "$text is empty"

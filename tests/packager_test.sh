@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # What a distribution's packager does with the source tarball: unpack it, configure
-# with plain CMake (no preset; only the build type and the prefix), build, run the
-# tests, install into a staging folder with DESTDIR. With clang++ and with g++, then
-# with g++ and -DGZPEEK_BUILD_TESTS=OFF, which needs only CMake, a C++17 compiler and
-# zlib. Each must give a gzpeek linked the usual way, every library shared.
+# with plain CMake (no preset; the build type None, which adds no flags of its own, and
+# the prefix) and the distribution's flags in CXXFLAGS and LDFLAGS, as debhelper passes
+# them, build, run the tests, install into a staging folder with DESTDIR. With clang++
+# and with g++, then with g++ and -DGZPEEK_BUILD_TESTS=OFF, which needs only CMake, a
+# C++17 compiler and zlib. Each must give a gzpeek linked the usual way, every library
+# shared, and built with the packager's flags.
 #
 #   packager_test.sh TARBALL
 set -eu -o pipefail
 
 tarball=$1
+. "$(cd "$(dirname "$0")" && pwd)/lib/install.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -19,32 +22,40 @@ tar -xzf "$tarball" -C "$work"
 source=$work/$(basename "$tarball" .tar.gz)
 [ -f "$source/CMakeLists.txt" ] || fail "$tarball has no top folder $(basename "$source")"
 jobs=$(nproc)
+# Debian's own, as dpkg-buildflags gives them to every package (CMake has no CPPFLAGS).
+packager_cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+packager_ldflags=$(dpkg-buildflags --get LDFLAGS)
 
 # packager_build NAME COMPILER [CMAKE_ARGUMENT...]
 packager_build() {
   local name=$1 compiler=$2
   shift 2
   local build=$work/build-$name stage=$work/stage-$name
-  echo "packager: $name: CXX=$compiler cmake -S gzpeek -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr $*"
-  if ! CXX=$compiler cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  echo "packager: $name: CXX=$compiler CXXFLAGS=... LDFLAGS=... cmake -S gzpeek -B build -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr $*"
+  if ! CXX=$compiler CXXFLAGS=$packager_cxxflags LDFLAGS=$packager_ldflags \
+    cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=None \
     -DCMAKE_INSTALL_PREFIX=/usr "$@" >"$work/$name.log" 2>&1 ||
     ! cmake --build "$build" -j "$jobs" >>"$work/$name.log" 2>&1; then
     tail -n 40 "$work/$name.log" >&2
     fail "$name: the build failed"
   fi
+  DESTDIR=$stage cmake --install "$build" >>"$work/$name.log" 2>&1 ||
+    { tail -n 20 "$work/$name.log" >&2; fail "$name: cmake --install failed"; }
+  cp "$build/install_manifest.txt" "$work/$name-manifest"
   if [ -f "$build/CTestTestfile.cmake" ]; then
     ctest --test-dir "$build" -j "$jobs" --output-on-failure >"$work/$name-ctest.log" 2>&1 ||
       { tail -n 60 "$work/$name-ctest.log" >&2; fail "$name: the tests failed"; }
     grep -E 'tests passed' "$work/$name-ctest.log" | sed "s/^/packager: $name: /"
+    # The tests leave the record of the packager's install as it was.
+    cmp -s "$build/install_manifest.txt" "$work/$name-manifest" ||
+      fail "$name: the tests rewrote install_manifest.txt"
   fi
-  DESTDIR=$stage cmake --install "$build" >>"$work/$name.log" 2>&1 ||
-    { tail -n 20 "$work/$name.log" >&2; fail "$name: cmake --install failed"; }
 
-  local path
-  for path in usr/bin/gzpeek usr/share/man/man1/gzpeek.1.gz usr/share/doc/gzpeek/README.md \
-    usr/share/doc/gzpeek/copyright usr/share/doc/gzpeek/changelog.gz; do
-    [ -f "$stage/$path" ] || fail "$name: DESTDIR install lacks /$path"
-  done
+  local installed expected
+  installed=$(cd "$stage/usr" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+  expected=$(installed_files linux | LC_ALL=C sort)
+  [ "$installed" = "$expected" ] ||
+    fail "$name: DESTDIR installed $(tr '\n' ' ' <<<"$installed"), not $(tr '\n' ' ' <<<"$expected")"
   # Shared zlib, C++ runtime and C library: a program the distribution's own
   # packages keep up to date.
   local dynamic library
@@ -52,9 +63,11 @@ packager_build() {
   for library in libz.so.1 libstdc++.so.6 libc.so.6; do
     [[ $dynamic == *"Shared library: [$library]"* ]] || fail "$name: gzpeek does not load $library"
   done
+  # The packager's LDFLAGS reached the link: -z now.
+  [[ $dynamic == *"(FLAGS)"*BIND_NOW* ]] || fail "$name: gzpeek lacks the packager's -Wl,-z,now"
   "$source/tests/example_test.sh" "$stage/usr/bin/gzpeek" >/dev/null ||
     fail "$name: the installed gzpeek fails the example"
-  echo "packager: $name: gzpeek installed under DESTDIR, linked with shared zlib, libstdc++ and glibc"
+  echo "packager: $name: gzpeek installed under DESTDIR, linked with shared zlib, libstdc++ and glibc, with the packager's flags"
 }
 
 packager_build clang clang++

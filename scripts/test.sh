@@ -23,7 +23,7 @@ skip_windows=${GZPEEK_SKIP_WINDOWS:-0}
 
 packages=(cmake make g++ zlib1g-dev libgtest-dev valgrind clang clang-format libclang-rt-14-dev
   clang-tidy shellcheck
-  gzip groff-base dpkg-dev lintian
+  gzip groff-base dpkg-dev lintian devscripts
   unzip fakeroot g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev  # the release leg
   wixl msitools faketime  # the MSIs, built by the release leg and tested on the Windows legs
   locales binutils  # its locale, and readelf for the packager's build
@@ -66,8 +66,15 @@ echo "== static analysis: clang-tidy and shellcheck"
 scripts/lint.sh
 summary=("clang-tidy and shellcheck: no findings")
 
-echo "== native build (Debug, warnings as errors), then the 4 GiB case alone"
+echo "== native build (Debug, warnings as errors), then the 4 GiB case alone, and bounded"
 leg dev
+# A build chroot or container bounds memory below what the 4 GiB case needs: there it
+# must skip, saying what bounds it, not be killed.
+bounded=$(prlimit --as=$((2 << 30)) ctest --test-dir build/dev -L large-memory -V 2>&1) ||
+  { echo "$bounded"; echo "gzpeek: the 4 GiB case fails under a 2 GiB RLIMIT_AS" >&2; exit 1; }
+grep -q 'MiB are left by RLIMIT_AS' <<<"$bounded" ||
+  { echo "$bounded"; echo "gzpeek: the 4 GiB case did not skip under a 2 GiB RLIMIT_AS" >&2; exit 1; }
+echo "the 4 GiB case under a 2 GiB RLIMIT_AS: skipped, saying so"
 summary+=("native suite: passed")
 
 echo "== distribution build (shared libraries), end-to-end cases again under valgrind"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The sources keep the layout of .clang-format, as the clang-format major version that
+# the tree is formatted with lays it out. Another major version lays some code out
+# otherwise, so with one the check skips (exit 77), saying why.
+#
+#   format_test.sh CLANG_FORMAT MAJOR_VERSION FILE...
+set -eu -o pipefail
+
+clang_format=$1 major=$2
+shift 2
+version=$("$clang_format" --version)
+if [[ ! $version =~ version\ ([0-9]+)\. ]]; then
+  echo "format: no version in \"$version\"" >&2
+  exit 1
+fi
+if [ "${BASH_REMATCH[1]}" != "$major" ]; then
+  echo "format: skipped: $clang_format is version ${BASH_REMATCH[1]}; the tree is laid out by clang-format $major"
+  exit 77
+fi
+"$clang_format" --dry-run -Werror "$@"
+echo "format: $# files as clang-format $major lays them out"

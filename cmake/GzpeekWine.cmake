@@ -1,9 +1,11 @@
 # Windows programs built on Linux run under Wine: tests, and test discovery at build
-# time, go through build/.../wine-run, which keeps a Wine prefix inside the build tree.
+# time, go through build/.../wine-run, which keeps a Wine prefix beside it, in the build tree.
 # Only a build with tests runs anything: building gzpeek.exe alone needs no Wine.
 if(CMAKE_CROSSCOMPILING AND WIN32 AND GZPEEK_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(GZPEEK_WINE wine REQUIRED)
-  set(GZPEEK_WINEPREFIX "${PROJECT_BINARY_DIR}/wine-prefix")
+  # Wine's path in single quotes, each quote of its own written as '\''.
+  string(REPLACE "'" "'\\''" GZPEEK_WINE_QUOTED "${GZPEEK_WINE}")
+  set(GZPEEK_WINE_QUOTED "'${GZPEEK_WINE_QUOTED}'")
   # A prefix of the programs' own word size: a 64-bit one runs 64-bit programs.
   set(GZPEEK_WINEARCH "${GZPEEK_WINDOWS_SYSTEM}")
   configure_file("${CMAKE_CURRENT_LIST_DIR}/wine-run.in" "${PROJECT_BINARY_DIR}/wine-run"

@@ -27,19 +27,26 @@ files=$(scripts/source-files.sh | tr '\0' '\n')
 mapfile -t sources <<<"$(grep -E '^(app|gzip|tests|fuzz)/.*\.cpp$' <<<"$files")"
 # Only a Windows build compiles these: clang reads them as MinGW-w64's g++ would.
 mapfile -t windows_sources <<<"$(grep -E '_windows\.cpp$' <<<"$files")"
+# A path as JSON writes it, and as a regular expression that matches it alone: the
+# checkout may lie anywhere, under a name that holds quotes, brackets or a plus sign.
+json_string() {
+  local text=${1//\\/\\\\}
+  printf '"%s"' "${text//\"/\\\"}"
+}
+literal_pattern() {
+  printf '%s' "$1" | sed 's/[][\\.*^$+?(){}|]/\\&/g'
+}
 native=()
+patterns=()
 for source in "${sources[@]}"; do
   [[ $source == *_windows.cpp ]] && continue
   native+=("$source")
-  grep -qF "\"file\": \"$PWD/$source\"" "$database/compile_commands.json" || {
+  grep -qF "\"file\": $(json_string "$PWD/$source")" "$database/compile_commands.json" || {
     echo "lint: $source is in no compile command of $database" >&2
     status=1
   }
-done
-# run-clang-tidy takes regular expressions.
-patterns=()
-for source in "${native[@]}"; do
-  patterns+=("^${PWD//./\\.}/${source//./\\.}\$")
+  # run-clang-tidy takes regular expressions.
+  patterns+=("^$(literal_pattern "$PWD/$source")\$")
 done
 # tidy WHAT LOG COMMAND...: runs a clang-tidy COMMAND into LOG; any finding, or a
 # failure, sets status and shows the findings.
@@ -56,6 +63,14 @@ tidy() {
 }
 tidy "${#patterns[@]} native sources" "$database/clang-tidy.log" \
   run-clang-tidy -p "$database" -quiet -j "$(nproc)" "${patterns[@]}"
+# A pattern that matches no file is no finding either: every source must have been read.
+read_count=$(grep -c '^clang-tidy[-0-9]* ' "$database/clang-tidy.log" || true)
+if [ "$read_count" -ne ${#native[@]} ]; then
+  echo "lint: clang-tidy read $read_count of the ${#native[@]} native sources" >&2
+  status=1
+else
+  echo "clang-tidy: read all $read_count native sources"
+fi
 
 # The Windows sources, for both word sizes, with the C++ headers of MinGW-w64's own
 # g++: clang finds its C headers by the target, but not the folders of its libstdc++.

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs missing build dependencies, builds gzpeek and its tests, and runs them all:
-# static analysis (clang-tidy, shellcheck), the native suite (gzpeek linked statically)
-# with its 4 GiB case alone after it, the suite of a build with shared libraries whose
-# end-to-end cases run again under valgrind, the suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, two releases compared byte for byte, reprotest's rebuild
+# static analysis (clang-tidy, shellcheck); the native suite (gzpeek linked statically)
+# with its 4 GiB case alone after it; both again from a folder whose name holds a space,
+# brackets, a plus sign and a quote; the suite of the .deb's build, whose end-to-end
+# cases run again under valgrind; the suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; two releases compared byte for byte, reprotest's rebuild
 # of the tarball's release and a packager's plain CMake build of the tarball (under the
-# en_US.UTF-8 locale), a short run of each fuzzer, the suite on 32-bit x86 Linux (plain
-# and sanitized), on aarch64 and on
-# big-endian s390x (both under qemu-user), then the 32-bit and 64-bit Windows suites
-# under Wine. Each suite is one workflow preset: cmake --workflow --preset NAME.
+# en_US.UTF-8 locale); a short run of each fuzzer; the suite on 32-bit x86 Linux (plain
+# and sanitized), on aarch64 and on big-endian s390x (both under qemu-user); then the
+# 32-bit and 64-bit Windows suites under Wine. Each suite is one workflow preset:
+# cmake --workflow --preset NAME.
 #
 # GZPEEK_SKIP_LINUX_PORTS=1 leaves out the i386, aarch64 and s390x legs, and
 # GZPEEK_SKIP_WINDOWS=1 the Windows leg (each with its packages); the last lines then
@@ -77,7 +78,17 @@ grep -q 'MiB are left by RLIMIT_AS' <<<"$bounded" ||
 echo "the 4 GiB case under a 2 GiB RLIMIT_AS: skipped, saying so"
 summary+=("native suite: passed")
 
-echo "== distribution build (shared libraries), end-to-end cases again under valgrind"
+# A checkout may lie anywhere: a path that a script put into a pattern or a shell
+# string unescaped breaks there, or makes a check pass without checking.
+awkward="$PWD/build/awkward/gz peek [1]+x'q"
+echo "== static analysis, the native leg and the quick start again, from $awkward"
+rm -rf "$PWD/build/awkward"
+mkdir -p "$awkward"
+scripts/source-files.sh | xargs -0 cp --parents -t "$awkward"
+(cd "$awkward" && scripts/lint.sh && leg dev && scripts/run-example.sh)
+summary+=("lint, native suite and quick start from a folder named \"gz peek [1]+x'q\": passed")
+
+echo "== the .deb's build (Debian's hardening flags), end-to-end cases again under valgrind, the .deb linted"
 leg dist
 summary+=("distribution build suite, with valgrind: passed")
 

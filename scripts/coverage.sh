@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Which lines and branches of app/ and gzip/ the native suite runs: builds it with gcc's
-# coverage counters (preset coverage, shared libraries), runs it, and prints gcovr's
-# line and branch summaries per file, with an HTML report in build/coverage/html/.
+# coverage counters (preset coverage: glibc and zlib shared, GCC's C++ runtime built
+# in), runs it, and prints gcovr's line and branch summaries per file, with an HTML
+# report in build/coverage/html/.
 #
 #   scripts/coverage.sh
 #
@@ -17,8 +18,9 @@ out=build/coverage
 # Nothing the build makes is writable by other users, even if the caller's umask would
 # allow it: its programs may run as root. So the test preset leaves out the one case
 # that, as root, runs a copy of gzpeek as nobody: nobody could not write the counters,
-# and libgcov would say so on the stderr that the case checks. The path it takes
-# (fopen failing) is the unit tests' missing-file case too.
+# and libgcov would say so on the stderr that the case checks. It leaves it out for
+# every user, root or not, since a preset cannot ask who runs it; the path the case
+# takes (fopen failing) is the unit tests' missing-file case too.
 umask 022
 cmake --preset coverage >/dev/null
 cmake --build --preset coverage -j "$(nproc)" >/dev/null

@@ -1,5 +1,13 @@
 // Runs gzpeek.exe with CreateProcessW; the conditions of a case are set up before the
-// new process is resumed.
+// new process is resumed. The Windows forms of the harder cases: the unreadable file is
+// held open with no sharing allowed, as a program that locks it would; the
+// out-of-memory cases reserve all but the room they allow of the new process's free
+// address space before it starts. What Windows or Wine lacks skips with its reason:
+// Windows has no SIGPIPE and no terminal that hangs up, and 64-bit Wine refuses to
+// reserve parts of the address space it reports as free. (Splitting the refused
+// regions does not help: Wine keeps a protection byte per page of every reservation,
+// so reserving the 128 TiB above the program costs minutes per case; and Wine accepts a
+// job object's process-memory limit without enforcing it.)
 #include <windows.h>
 
 #include <algorithm>

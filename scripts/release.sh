@@ -14,12 +14,13 @@ export LC_ALL=C
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
+. scripts/lib/checkout.sh
 
 require_packages cmake make g++ zlib1g-dev dpkg-dev gzip tar fakeroot groff-base \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev wixl msitools faketime
 umask 022  # the same file and folder modes whatever the caller's umask
 
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+if in_own_checkout; then
   if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     echo "release: the checkout has uncommitted changes; commit or stash them first" >&2
     exit 1

@@ -5,12 +5,13 @@
 # it for every entry, so that two builds of the same sources give the same bytes.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/checkout.sh
 if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
   echo "$SOURCE_DATE_EPOCH"
 elif [ -f SOURCE_DATE_EPOCH ]; then
   tr -d '[:space:]' <SOURCE_DATE_EPOCH
   echo
-elif git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+elif in_own_checkout; then
   git log -1 --format=%ct
 else
   echo "gzpeek: no SOURCE_DATE_EPOCH, no SOURCE_DATE_EPOCH file and no git checkout" >&2

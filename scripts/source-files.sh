@@ -5,7 +5,8 @@
 # whoever packs the sources writes it.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+. scripts/lib/checkout.sh
+if in_own_checkout; then
   git ls-files -z
 else
   find . -type f ! -path './build/*' ! -path './dist/*' ! -path './.git/*' -printf '%P\0'

@@ -5,5 +5,3 @@ set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)  # GoogleTest needs C too
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 # No binfmt here: every program runs through the emulator, -L giving it the target's loader.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
-# Static: Debian's qemu-aarch64 7.2 hangs in fork() of a dynamically linked aarch64 program.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

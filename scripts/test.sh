@@ -7,11 +7,11 @@
 # UndefinedBehaviorSanitizer; two releases compared byte for byte, reprotest's rebuild
 # of the tarball's release and a packager's plain CMake build of the tarball (under the
 # en_US.UTF-8 locale); a short run of each fuzzer; the suite on 32-bit x86 Linux (plain
-# and sanitized), on aarch64 and on big-endian s390x (both under qemu-user); then the
+# and sanitized), on aarch64, 32-bit ARM and big-endian s390x (under qemu-user); then the
 # 32-bit and 64-bit Windows suites under Wine. Each suite is one workflow preset:
 # cmake --workflow --preset NAME.
 #
-# GZPEEK_SKIP_LINUX_PORTS=1 leaves out the i386, aarch64 and s390x legs, and
+# GZPEEK_SKIP_LINUX_PORTS=1 leaves out the i386, aarch64, armhf and s390x legs, and
 # GZPEEK_SKIP_WINDOWS=1 the Windows leg (each with its packages); the last lines then
 # say which did not run.
 set -eu -o pipefail
@@ -33,6 +33,7 @@ if [ "$skip_ports" != 1 ]; then
   packages+=(googletest qemu-user
     g++-i686-linux-gnu zlib1g-dev:i386 libgtest-dev:i386 libstdc++6:i386 libasan8:i386 libubsan1:i386
     g++-aarch64-linux-gnu zlib1g-dev:arm64
+    g++-arm-linux-gnueabihf zlib1g-dev:armhf
     g++-s390x-linux-gnu)
 fi
 if [ "$skip_windows" != 1 ]; then
@@ -112,11 +113,13 @@ if [ "$skip_ports" != 1 ]; then
   leg linux-i386-asan
   echo "== aarch64 Linux build, tests under qemu-aarch64"
   leg linux-arm64
+  echo "== 32-bit ARM (armhf) Linux build, tests under qemu-arm"
+  leg linux-armhf
   echo "== big-endian s390x Linux build, tests under qemu-s390x"
   leg linux-s390x
-  summary+=("i386, i386 sanitizer, aarch64 and s390x suites: passed")
+  summary+=("i386, i386 sanitizer, aarch64, armhf and s390x suites: passed")
 else
-  summary+=("i386, aarch64 and s390x suites: NOT RUN (GZPEEK_SKIP_LINUX_PORTS=1)")
+  summary+=("i386, aarch64, armhf and s390x suites: NOT RUN (GZPEEK_SKIP_LINUX_PORTS=1)")
 fi
 
 if [ "$skip_windows" != 1 ]; then

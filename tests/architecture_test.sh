@@ -28,6 +28,7 @@ if [ "${magic[*]}" = "127 69 76 70" ]; then  # \x7fELF
   case "$machine" in
   3) arch=i386 ;;
   22) arch=s390x ;;
+  40) arch=arm ;;
   62) arch=x86-64 ;;
   183) arch=aarch64 ;;
   *) arch="ELF machine $machine" ;;

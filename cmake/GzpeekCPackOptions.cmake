@@ -10,3 +10,8 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
 endif()
 # A zip entry's DOS time is local time: in UTC, the same stamp in every time zone.
 set(ENV{TZ} UTC0)
+# dpkg-shlibdeps reads the libraries of the package's architecture, not the build
+# machine's: through multiarch, /lib/<triplet>.
+if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  set(ENV{DEB_HOST_ARCH} "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
+endif()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes a release in dist/: the Debian package (glibc and zlib shared, GCC's C++
-# runtime built in), the 32-bit and 64-bit Windows zips and installers (MSI), the
-# source tarball and SHA256SUMS over them. Two runs on the same sources, at other
-# paths and times, give the same bytes.
+# Makes a release in dist/: the Debian packages for amd64, arm64, armhf and i386
+# (glibc and zlib shared, GCC's C++ runtime built in, Debian's hardening flags), each
+# built by Debian's cross compiler for it, the 32-bit and 64-bit Windows zips and
+# installers (MSI), the source tarball and SHA256SUMS over them. Two runs on the same
+# sources, at other paths and times, give the same bytes.
 #
 #   scripts/release.sh
 #
@@ -17,6 +18,8 @@ cd "$(dirname "$0")/.."
 . scripts/lib/checkout.sh
 
 require_packages cmake make g++ zlib1g-dev dpkg-dev gzip tar fakeroot groff-base \
+  g++-aarch64-linux-gnu zlib1g-dev:arm64 g++-arm-linux-gnueabihf zlib1g-dev:armhf \
+  g++-i686-linux-gnu zlib1g-dev:i386 \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev wixl msitools faketime
 umask 022  # the same file and folder modes whatever the caller's umask
 
@@ -42,8 +45,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Programs and packages.
-for preset in release-deb windows-release windows64-release; do
-  cmake --fresh --preset "$preset" >/dev/null
+deb_presets=(release-deb release-deb-arm64 release-deb-armhf release-deb-i386)
+for preset in "${deb_presets[@]}" windows-release windows64-release; do
+  cmake --fresh --preset "$preset" >/dev/null 2>&1
   cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
 done
 # cpack says what it does on standard output, and dpkg-shlibdeps on standard error.
@@ -51,11 +55,13 @@ pack() {
   (cd "build/$1" && as_root_owner cpack -G "$2" -B "$work/$1") >"$work/$1.log" 2>&1 ||
     { cat "$work/$1.log" >&2; echo "release: cpack -G $2 in build/$1 failed" >&2; exit 1; }
 }
-pack release-deb DEB
+for preset in "${deb_presets[@]}"; do
+  pack "$preset" DEB
+  mv "$work/$preset/gzpeek_${version}_"*.deb dist/
+done
 pack windows-release ZIP
 pack windows64-release ZIP
-mv "$work"/release-deb/gzpeek_"$version"_*.deb "$work/windows-release/gzpeek-$version-win32.zip" \
-  "$work/windows64-release/gzpeek-$version-win64.zip" dist/
+mv "$work/windows-release/gzpeek-$version-win32.zip" "$work/windows64-release/gzpeek-$version-win64.zip" dist/
 # The installers hold the same files as the zips; CPack has no generator for them.
 for preset in windows-release windows64-release; do
   cmake --build --preset "$preset" --target gzpeek_msi >"$work/$preset-msi.log" 2>&1 ||

@@ -9,8 +9,8 @@
 #
 # The link mode is how the build linked gzpeek: every library shared, or GCC's C++
 # runtime built in with glibc and zlib shared. DEBIAN_FLAGS says the build took
-# dpkg-buildflags' hardening (GZPEEK_DEBIAN_BUILD_FLAGS), which lintian and
-# hardening-check then hold it to; OWN_FLAGS, that the packager chose the flags.
+# dpkg-buildflags' hardening (GZPEEK_DEBIAN_BUILD_FLAGS), OWN_FLAGS that the packager
+# chose the flags; tests/deb_test.sh then tries the .deb as its users would.
 #   package_test.sh ZIP BUILD_DIR VERSION win32|win64 LAUNCHER...
 set -eu -o pipefail
 
@@ -75,37 +75,7 @@ DEB)
     ;;
   *) fail "unknown link mode $linking" ;;
   esac
-  dpkg-deb -x "$deb" "$work/unpacked"
-  # As Debian checks its own packages: every lintian tag fails, but for one that the
-  # package overrides with its reason. A packager's own flags are theirs to harden.
-  suppressed=()
-  case "$flags" in
-  DEBIAN_FLAGS) ;;
-  OWN_FLAGS)
-    hardening_tags=hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro,hardening-no-pie
-    suppressed=(--suppress-tags "$hardening_tags")
-    ;;
-  *) fail "DEBIAN_FLAGS or OWN_FLAGS, not $flags" ;;
-  esac
-  if command -v lintian >/dev/null; then
-    tags=$(lintian --display-info --pedantic --fail-on error,warning,info,pedantic "${suppressed[@]}" \
-      "$deb" 2>"$work/lintian.err") || fail "lintian: ${tags:-$(cat "$work/lintian.err")}"
-    [ -z "$tags" ] || fail "lintian: $tags"
-    echo "package: lintian --display-info --pedantic: no tags"
-  else
-    echo "package: lintian (package lintian) is not installed: the .deb is not linted"
-  fi
-  if [ "$flags" = OWN_FLAGS ]; then
-    echo "package: built with the packager's own flags: hardening is theirs, not checked"
-  elif command -v hardening-check >/dev/null; then
-    # Debian 12's start-up objects carry no CET marks, so no program built there has
-    # control-flow protection.
-    hardening-check --nocfprotection "$work/unpacked/usr/bin/gzpeek" ||
-      fail "hardening-check finds gzpeek unhardened"
-  else
-    echo "package: hardening-check (package devscripts) is not installed: hardening not checked"
-  fi
-  "$here/example_test.sh" "$work/unpacked/usr/bin/gzpeek" "$@"
+  "$here/deb_test.sh" "$deb" "$architecture" "$flags" "$@"
   ;;
 ZIP)
   system=$1

@@ -22,7 +22,10 @@ tar -xzf "$tarball" -C "$work"
 source=$work/$(basename "$tarball" .tar.gz)
 [ -f "$source/CMakeLists.txt" ] || fail "$tarball has no top folder $(basename "$source")"
 jobs=$(nproc)
-# Debian's own, as dpkg-buildflags gives them to every package (CMake has no CPPFLAGS).
+# Debian's own, as dpkg-buildflags gives them to a package that asks for every
+# hardening feature (CMake has no CPPFLAGS); -z now among them shows that they reached
+# the link.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 packager_cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 packager_ldflags=$(dpkg-buildflags --get LDFLAGS)
 
@@ -64,7 +67,7 @@ packager_build() {
     [[ $dynamic == *"Shared library: [$library]"* ]] || fail "$name: gzpeek does not load $library"
   done
   # The packager's LDFLAGS reached the link: -z now.
-  [[ $dynamic == *"(FLAGS)"*BIND_NOW* ]] || fail "$name: gzpeek lacks the packager's -Wl,-z,now"
+  [[ $dynamic == *"(FLAGS_1)"*"Flags:"*NOW* ]] || fail "$name: gzpeek lacks the packager's -Wl,-z,now"
   "$source/tests/example_test.sh" "$stage/usr/bin/gzpeek" >/dev/null ||
     fail "$name: the installed gzpeek fails the example"
   echo "packager: $name: gzpeek installed under DESTDIR, linked with shared zlib, libstdc++ and glibc, with the packager's flags"

@@ -39,11 +39,16 @@ grep -q '^Data: "Hello from gzpeek' "$scratch/example" || fail "the quick start 
 # The files a release holds, and no others: the static Linux gzpeek is not released.
 version=${tarball#gzpeek-}
 version=${version%.tar.gz}
-deb=gzpeek_${version}_$(dpkg --print-architecture).deb
+# One .deb per architecture, each tried under the launcher that runs its gzpeek here.
+declare -A launcher_of=([amd64]="" [i386]="" [arm64]=qemu-aarch64 [armhf]=qemu-arm)
+debs=()
+for architecture in amd64 arm64 armhf i386; do
+  debs+=("gzpeek_${version}_$architecture.deb")
+done
 # Both lists in byte order: the caller's locale may collate otherwise.
 expected=$(printf '%s\n' SHA256SUMS "gzpeek-$version-win32.zip" "gzpeek-$version-win64.zip" \
   "gzpeek-$version-win32.msi" "gzpeek-$version-win64.msi" \
-  "gzpeek-$version.tar.gz" "$deb" | LC_ALL=C sort)
+  "gzpeek-$version.tar.gz" "${debs[@]}" | LC_ALL=C sort)
 held=$(cd "$first/dist" && printf '%s\n' * | LC_ALL=C sort)
 [ "$held" = "$expected" ] || fail "dist/ holds $(tr '\n' ' ' <<<"$held"), not $(tr '\n' ' ' <<<"$expected")"
 # Each installer holds exactly the files of its architecture's zip.
@@ -60,8 +65,14 @@ for system in win32 win64; do
       fail "$(basename "$file") differs between the $system MSI and zip"
   done <<<"$from_msi"
 done
-dpkg-deb -x "$first/dist/$deb" "$scratch/deb"
-tests/example_test.sh "$scratch/deb/usr/bin/gzpeek" >/dev/null || fail "the released .deb's gzpeek fails"
+for deb in "${debs[@]}"; do
+  architecture=${deb%.deb}
+  architecture=${architecture##*_}
+  read -ra launcher <<<"${launcher_of[$architecture]}"
+  tests/deb_test.sh "$first/dist/$deb" "$architecture" DEBIAN_FLAGS "${launcher[@]}" ||
+    fail "the released $deb fails as its users would try it"
+  echo "release test: $deb is $(du -k "$first/dist/$deb" | cut -f1) KiB, Depends: $(dpkg-deb -f "$first/dist/$deb" Depends)"
+done
 
 # Same bytes, the checksums last.
 for name in $expected; do

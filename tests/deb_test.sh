@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Tries a built .deb as Debian and its users would: the architecture it says and the
+# machine its gzpeek is for, lintian at --pedantic (no tag but one the package
+# overrides with its reason), hardening-check, apt resolving its Depends (a simulated
+# install), and its unpacked gzpeek on the bundled example.
+#
+#   deb_test.sh DEB ARCHITECTURE DEBIAN_FLAGS|OWN_FLAGS [LAUNCHER...]
+#
+# DEBIAN_FLAGS: the build took dpkg-buildflags' hardening, which lintian and
+# hardening-check hold it to; OWN_FLAGS: a packager chose the flags, theirs to harden.
+# LAUNCHER runs a foreign architecture's gzpeek (qemu-user), which then loads that
+# architecture's own libc and zlib, installed through multiarch.
+set -eu -o pipefail
+
+deb=$1 architecture=$2 flags=$3
+shift 3
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "deb: $(basename "$deb"): $*" >&2
+  exit 1
+}
+
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] ||
+  fail "Architecture is $(dpkg-deb -f "$deb" Architecture), not $architecture"
+dpkg-deb -x "$deb" "$work/root"
+program=$work/root/usr/bin/gzpeek
+case "$architecture" in
+amd64) machine="x86-64" ;;
+i386) machine="Intel 80386" ;;
+arm64) machine="ARM aarch64" ;;
+armhf) machine="ARM, EABI5" ;;
+*) fail "no machine known for $architecture" ;;
+esac
+described=$(file -b "$program")
+[[ $described == *"$machine"* ]] || fail "its gzpeek is $described, not for $machine"
+
+suppressed=()
+case "$flags" in
+DEBIAN_FLAGS) ;;
+OWN_FLAGS)
+  hardening_tags=hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro,hardening-no-pie
+  suppressed=(--suppress-tags "$hardening_tags")
+  ;;
+*) fail "DEBIAN_FLAGS or OWN_FLAGS, not $flags" ;;
+esac
+if command -v lintian >/dev/null; then
+  tags=$(lintian --display-info --pedantic --fail-on error,warning,info,pedantic "${suppressed[@]}" \
+    "$deb" 2>"$work/lintian.err") || fail "lintian: ${tags:-$(cat "$work/lintian.err")}"
+  [ -z "$tags" ] || fail "lintian: $tags"
+  echo "deb: $(basename "$deb"): lintian --display-info --pedantic: no tags"
+else
+  echo "deb: lintian (package lintian) is not installed: the .deb is not linted"
+fi
+if [ "$flags" = OWN_FLAGS ]; then
+  echo "deb: built with the packager's own flags: hardening is theirs, not checked"
+elif command -v hardening-check >/dev/null; then
+  # Debian 12's start-up objects carry no CET marks, so no program built there has
+  # control-flow protection.
+  hardening-check --nocfprotection "$program" >"$work/hardening" ||
+    { cat "$work/hardening"; fail "hardening-check finds gzpeek unhardened"; }
+  echo "deb: $(basename "$deb"): hardening-check --nocfprotection: passed"
+else
+  echo "deb: hardening-check (package devscripts) is not installed: hardening not checked"
+fi
+
+# apt resolves the package's Depends where dpkg takes its architecture.
+if [ "$architecture" = "$(dpkg --print-architecture)" ] ||
+  dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+  apt-get install -s "$(realpath "$deb")" >"$work/apt" 2>&1 ||
+    { cat "$work/apt"; fail "apt cannot install it"; }
+  grep -qE "^Conf gzpeek(:$architecture)? " "$work/apt" ||
+    { cat "$work/apt"; fail "apt's simulated install does not set it up"; }
+  echo "deb: $(basename "$deb"): apt-get install -s resolves $(dpkg-deb -f "$deb" Depends)"
+else
+  echo "deb: dpkg does not take $architecture here (dpkg --add-architecture): apt's install not tried"
+fi
+"$here/example_test.sh" "$program" "$@"

@@ -2,8 +2,9 @@
 # Makes a release in dist/: the Debian packages for amd64, arm64, armhf and i386
 # (glibc and zlib shared, GCC's C++ runtime built in, Debian's hardening flags), each
 # built by Debian's cross compiler for it, the 32-bit and 64-bit Windows zips and
-# installers (MSI), the source tarball and SHA256SUMS over them. Two runs on the same
-# sources, at other paths and times, give the same bytes.
+# installers (MSI), a CycloneDX SBOM beside each program (ARTIFACT.cdx.json), the
+# source tarball and SHA256SUMS over them. Two runs on the same sources, at other
+# paths and times, give the same bytes.
 #
 #   scripts/release.sh
 #
@@ -17,7 +18,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 . scripts/lib/checkout.sh
 
-require_packages cmake make g++ zlib1g-dev dpkg-dev gzip tar fakeroot groff-base \
+require_packages cmake make g++ zlib1g-dev dpkg-dev gzip tar fakeroot groff-base python3 unzip \
   g++-aarch64-linux-gnu zlib1g-dev:arm64 g++-arm-linux-gnueabihf zlib1g-dev:armhf \
   g++-i686-linux-gnu zlib1g-dev:i386 \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev wixl msitools faketime
@@ -45,7 +46,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Programs and packages.
-deb_presets=(release-deb release-deb-arm64 release-deb-armhf release-deb-i386)
+# One .deb per architecture, each from its own preset.
+deb_architectures=(amd64 arm64 armhf i386)
+deb_preset() {
+  if [ "$1" = amd64 ]; then echo release-deb; else echo "release-deb-$1"; fi
+}
+deb_presets=()
+for architecture in "${deb_architectures[@]}"; do
+  deb_presets+=("$(deb_preset "$architecture")")
+done
 for preset in "${deb_presets[@]}" windows-release windows64-release; do
   cmake --fresh --preset "$preset" >/dev/null 2>&1
   cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
@@ -68,6 +77,27 @@ for preset in windows-release windows64-release; do
     { cat "$work/$preset-msi.log" >&2; echo "release: the MSI of $preset failed" >&2; exit 1; }
 done
 mv "build/windows-release/gzpeek-$version-win32.msi" "build/windows64-release/gzpeek-$version-win64.msi" dist/
+
+# An SBOM beside each program shipped: each .deb's gzpeek, and each gzpeek.exe, which
+# its zip and its MSI hold alike. Each is made from the program's link map.
+sbom() {
+  local artifact=$1 preset=$2 program=$3
+  shift 3
+  /usr/bin/python3 scripts/sbom.py --program "$program" --link-map "build/$preset/gzpeek.map" \
+    --version "$version" --license Zlib "$@" "dist/$artifact.cdx.json"
+}
+for architecture in "${deb_architectures[@]}"; do
+  deb=gzpeek_${version}_$architecture.deb
+  dpkg-deb -x "dist/$deb" "$work/$deb"
+  sbom "$deb" "$(deb_preset "$architecture")" "$work/$deb/usr/bin/gzpeek" --deb-architecture "$architecture" \
+    --depends "$(dpkg-deb -f "dist/$deb" Depends)"
+done
+for system in win32 win64; do
+  preset=windows-release
+  [ "$system" = win64 ] && preset=windows64-release
+  unzip -q "dist/gzpeek-$version-$system.zip" -d "$work/$system"
+  sbom "gzpeek-$version-$system.zip" "$preset" "$work/$system/gzpeek-$version-$system/gzpeek.exe"
+done
 
 # The source tarball: the sources under one top folder, plus the SOURCE_DATE_EPOCH
 # file that stamps builds of the tarball itself.

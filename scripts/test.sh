@@ -28,7 +28,8 @@ packages=(cmake make g++ zlib1g-dev libgtest-dev valgrind clang clang-format lib
   unzip fakeroot g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev  # the release leg
   wixl msitools faketime  # the MSIs, built by the release leg and tested on the Windows legs
   locales binutils  # its locale, and readelf for the packager's build
-  reprotest diffoscope-minimal disorderfs sudo)  # the release's rebuild under variations
+  reprotest diffoscope-minimal disorderfs sudo  # the release's rebuild under variations
+  nodejs jq)  # the SBOMs' schema check, with npm's packages, and their link-map check
 if [ "$skip_ports" != 1 ]; then
   packages+=(googletest qemu-user
     g++-i686-linux-gnu zlib1g-dev:i386 libgtest-dev:i386 libstdc++6:i386 libasan8:i386 libubsan1:i386

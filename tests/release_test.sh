@@ -48,7 +48,8 @@ done
 # Both lists in byte order: the caller's locale may collate otherwise.
 expected=$(printf '%s\n' SHA256SUMS "gzpeek-$version-win32.zip" "gzpeek-$version-win64.zip" \
   "gzpeek-$version-win32.msi" "gzpeek-$version-win64.msi" \
-  "gzpeek-$version.tar.gz" "${debs[@]}" | LC_ALL=C sort)
+  "gzpeek-$version.tar.gz" "${debs[@]}" "${debs[@]/%/.cdx.json}" \
+  "gzpeek-$version-win32.zip.cdx.json" "gzpeek-$version-win64.zip.cdx.json" | LC_ALL=C sort)
 held=$(cd "$first/dist" && printf '%s\n' * | LC_ALL=C sort)
 [ "$held" = "$expected" ] || fail "dist/ holds $(tr '\n' ' ' <<<"$held"), not $(tr '\n' ' ' <<<"$expected")"
 # Each installer holds exactly the files of its architecture's zip.
@@ -72,6 +73,36 @@ for deb in "${debs[@]}"; do
   tests/deb_test.sh "$first/dist/$deb" "$architecture" DEBIAN_FLAGS "${launcher[@]}" ||
     fail "the released $deb fails as its users would try it"
   echo "release test: $deb is $(du -k "$first/dist/$deb" | cut -f1) KiB, Depends: $(dpkg-deb -f "$first/dist/$deb" Depends)"
+done
+
+# Each program's SBOM, read as a scanner reads it: valid CycloneDX 1.6 by the schema
+# that @cyclonedx/cyclonedx-library ships, installed at the versions package-lock.json
+# pins; then held to the program and its link map.
+for tool in node npm; do
+  command -v "$tool" >/dev/null || fail "$tool (Node.js) is needed to check the SBOMs"
+done
+sbom_check=$PWD/build/sbom-check
+rm -rf "$sbom_check"
+mkdir -p "$sbom_check"
+cp tests/sbom/package.json tests/sbom/package-lock.json tests/sbom/validate.cjs "$sbom_check/"
+(cd "$sbom_check" && npm ci --ignore-scripts --no-audit --no-fund) >"$scratch/npm.log" 2>&1 ||
+  { cat "$scratch/npm.log"; fail "npm ci of the SBOM check failed"; }
+(cd "$first/dist" && node "$sbom_check/validate.cjs" ./*.cdx.json) || fail "an SBOM is not valid CycloneDX 1.6"
+for deb in "${debs[@]}"; do
+  architecture=${deb%.deb}
+  architecture=${architecture##*_}
+  preset=release-deb
+  [ "$architecture" = amd64 ] || preset=release-deb-$architecture
+  dpkg-deb -x "$first/dist/$deb" "$scratch/sbom-$architecture"
+  tests/sbom_test.sh "$first/dist/$deb.cdx.json" "$scratch/sbom-$architecture/usr/bin/gzpeek" \
+    "$first/build/$preset/gzpeek.map" "zlib1g:$architecture" "$(dpkg-deb -f "$first/dist/$deb" Depends)"
+done
+for system in win32 win64; do
+  preset=windows-release
+  [ "$system" = win64 ] && preset=windows64-release
+  tests/sbom_test.sh "$first/dist/gzpeek-$version-$system.zip.cdx.json" \
+    "$scratch/zip-$system/gzpeek-$version-$system/gzpeek.exe" "$first/build/$preset/gzpeek.map" \
+    libz-mingw-w64-dev
 done
 
 # Same bytes, the checksums last.

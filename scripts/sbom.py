@@ -1,0 +1,159 @@
+#!/usr/bin/python3
+"""Writes the CycloneDX 1.6 SBOM of one program that a release ships.
+
+    sbom.py --program FILE --link-map MAP --version X.Y.Z --license SPDX-ID
+            [--deb-architecture ARCH --depends "DEPENDS"] OUTPUT
+
+The components built into the program are the Debian packages that hold the
+archives and objects its link map loaded (the same inputs its notices come from),
+each with its version, a purl and, where its copyright file says it, its licence as
+an SPDX expression. A .deb's program also names the packages its Depends field
+(from dpkg-shlibdeps) asks for, as shared libraries it needs at run time. The time
+stamp is SOURCE_DATE_EPOCH and the serial number a name-based UUID of the rest of
+the document, so that the same inputs give the same bytes.
+"""
+
+import argparse
+import datetime
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+import urllib.parse
+import uuid
+
+# Debian's short licence names (copyright-format 1.0) that are SPDX identifiers
+# under another spelling, and those that are the same.
+DEBIAN_TO_SPDX = {"Zlib": "Zlib", "ZPL-2.1": "ZPL-2.1", "MIT": "MIT", "Expat": "MIT",
+                  "BSD-3-clause": "BSD-3-Clause", "BSD-2-clause": "BSD-2-Clause",
+                  "ISC": "ISC", "public-domain": None}
+# Free-form copyright files: a phrase that says the licence, and the expression.
+FREE_FORM = [
+    (r"GCC RUNTIME LIBRARY EXCEPTION\s+Version 3\.1", "GPL-3.0-or-later WITH GCC-exception-3.1"),
+    (r"GNU C Library is free software.*?Lesser General Public\s+License.*?version 2\.1",
+     "LGPL-2.1-or-later"),
+]
+
+
+def query(*args):
+    return subprocess.run(args, check=True, capture_output=True, text=True).stdout.strip()
+
+
+def package_of(path):
+    """The package (name, arch) that holds PATH, as dpkg -S names it."""
+    owner = query("dpkg", "-S", path).splitlines()[0].split(": ")[0].split(", ")[0]
+    name, _, arch = owner.partition(":")
+    return name, arch
+
+
+def license_of(package):
+    """The licence of what the package's upstream sources ship, where its copyright
+    file says it: the first Files stanza of a machine-readable one, else a phrase."""
+    with open(f"/usr/share/doc/{package}/copyright", encoding="utf-8", errors="replace") as file:
+        text = file.read()
+    if text.startswith("Format: "):
+        stanza = re.search(r"^Files:\s*\*\s*$.*?^License:\s*(\S+)", text, re.M | re.S)
+        if stanza and DEBIAN_TO_SPDX.get(stanza.group(1)):
+            return {"license": {"id": DEBIAN_TO_SPDX[stanza.group(1)]}}
+        return None
+    for phrase, expression in FREE_FORM:
+        if re.search(phrase, text, re.S):
+            return {"expression": expression}
+    return None
+
+
+def upstream_name(package, spec):
+    """The upstream's name where the copyright file gives one, else the source package's."""
+    with open(f"/usr/share/doc/{package}/copyright", encoding="utf-8", errors="replace") as file:
+        found = re.search(r"^Upstream-Name:\s*(.+)$", file.read(), re.M)
+    return found.group(1).strip() if found else query(
+        "dpkg-query", "-W", "-f=${source:Package}", spec)
+
+
+def purl(package, version, arch):
+    """A Debian package's purl, its name and version percent-encoded (epochs' colons,
+    the plus signs of libstdc++ and of security updates)."""
+    quote = lambda text: urllib.parse.quote(text, safe=".-_~")  # noqa: E731
+    return f"pkg:deb/debian/{quote(package)}@{quote(version)}?arch={arch}"
+
+
+def component(package, arch, linkage):
+    spec = f"{package}:{arch}" if arch else package
+    version = query("dpkg-query", "-W", "-f=${Version}", spec)
+    package_arch = query("dpkg-query", "-W", "-f=${Architecture}", spec)
+    reference = purl(package, version, package_arch)
+    entry = {"type": "library", "bom-ref": reference, "name": upstream_name(package, spec),
+             "version": version, "purl": reference,
+             "properties": [{"name": "gzpeek:linkage", "value": linkage},
+                            {"name": "gzpeek:debian-package", "value": package}]}
+    licence = license_of(package)
+    if licence:
+        entry["licenses"] = [licence]
+    return entry
+
+
+def built_in(link_map):
+    """The (package, arch) of every archive and object the link loaded from outside
+    the build; the build's own inputs have relative paths."""
+    packages = set()
+    with open(link_map, encoding="utf-8") as file:
+        for line in file:
+            found = re.match(r"LOAD (/\S+\.(a|o))$", line.rstrip("\n"))
+            if found:
+                packages.add(package_of(os.path.realpath(found.group(1))))
+    if not packages:
+        sys.exit(f"sbom: {link_map} names no archive or object from outside the build")
+    return packages
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--link-map", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--license", required=True)
+    parser.add_argument("--deb-architecture")
+    parser.add_argument("--depends", default="")
+    parser.add_argument("output")
+    args = parser.parse_args()
+
+    with open(args.program, "rb") as file:
+        program = file.read()
+    main_ref = f"gzpeek@{args.version}"
+    application = {"type": "application", "bom-ref": main_ref, "name": "gzpeek",
+                   "version": args.version, "licenses": [{"license": {"id": args.license}}],
+                   "hashes": [{"alg": "SHA-256", "content": hashlib.sha256(program).hexdigest()},
+                              {"alg": "SHA-512", "content": hashlib.sha512(program).hexdigest()}],
+                   "properties": [{"name": "gzpeek:file", "value": os.path.basename(args.program)}]}
+    if args.deb_architecture:
+        application["purl"] = purl("gzpeek", args.version, args.deb_architecture)
+    components = [component(name, arch, "static")
+                  for name, arch in sorted(built_in(args.link_map))]
+    # Depends: "libc6 (>= 2.36), zlib1g (>= 1:1.1.4)"; each is a package of the .deb's
+    # architecture, here through multiarch.
+    for dependency in filter(None, (d.strip() for d in args.depends.split(","))):
+        name = dependency.split()[0]
+        components.append(component(name, args.deb_architecture, "shared"))
+    epoch = int(os.environ["SOURCE_DATE_EPOCH"])
+    document = {
+        "bomFormat": "CycloneDX", "specVersion": "1.6", "version": 1,
+        "metadata": {
+            "timestamp": datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc)
+            .strftime("%Y-%m-%dT%H:%M:%SZ"),
+            "component": application,
+        },
+        "components": components,
+        "dependencies": [{"ref": main_ref, "dependsOn": [c["bom-ref"] for c in components]}]
+        + [{"ref": c["bom-ref"], "dependsOn": []} for c in components],
+    }
+    body = json.dumps(document, indent=2, sort_keys=True)
+    serial = uuid.uuid5(uuid.NAMESPACE_URL, "gzpeek-sbom:" + hashlib.sha256(body.encode()).hexdigest())
+    document["serialNumber"] = f"urn:uuid:{serial}"
+    with open(args.output, "w", encoding="utf-8") as file:
+        file.write(json.dumps(document, indent=2, sort_keys=True) + "\n")
+
+
+if __name__ == "__main__":
+    main()

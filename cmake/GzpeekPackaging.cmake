@@ -1,19 +1,41 @@
 # Install rules (GNUInstallDirs) and CPack: a .deb on Linux, a .zip for Windows.
 include(GNUInstallDirs)
 
-configure_file(docs/gzpeek.1.in gzpeek.1 @ONLY)
+# One manual page, with each platform's own parts from docs/man/PART.PLATFORM: the
+# Debian page says nothing of installers, README.txt (the page as text) speaks of cmd
+# and PowerShell.
+if(WIN32)
+  set(man_platform windows)
+else()
+  set(man_platform linux)
+endif()
+file(READ docs/gzpeek.1.in manual_page)
+# A platform without a part (Linux has no WINDOWS section) leaves it out.
+foreach(part IN ITEMS examples viewing windows)
+  set(fragment "docs/man/${part}.${man_platform}")
+  set(text "")
+  if(EXISTS "${PROJECT_SOURCE_DIR}/${fragment}")
+    file(READ "${fragment}" text)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${fragment}")
+  endif()
+  string(TOUPPER "${part}" placeholder)
+  string(REPLACE "@GZPEEK_MAN_${placeholder}@\n" "${text}" manual_page "${manual_page}")
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/gzpeek.1.in)
+file(CONFIGURE OUTPUT gzpeek.1 CONTENT "${manual_page}" @ONLY)
 if(WIN32)
   # The zip's top folder holds what a Windows user looks for, as Windows console tools
   # ship: the program, README.txt (the manual page as text), LICENSE.txt and the
   # third-party notices, every text with CR LF line ends.
   install(TARGETS gzpeek RUNTIME DESTINATION .)
   # The texts are written when the tree is installed or packed, not when gzpeek.exe is
-  # built: only packaging needs groff and dpkg, which a MinGW host may lack.
+  # built: only packaging needs groff, python3 and dpkg, which a MinGW host may lack.
   install(CODE "
     set(gzpeek_manual_page \"${PROJECT_BINARY_DIR}/gzpeek.1\")
     set(gzpeek_license \"${PROJECT_SOURCE_DIR}/LICENSE\")
     set(gzpeek_link_map \"${GZPEEK_LINK_MAP}\")
-    set(gzpeek_scripts \"${PROJECT_SOURCE_DIR}/cmake\")")
+    set(gzpeek_scripts \"${PROJECT_SOURCE_DIR}/cmake\")
+    set(gzpeek_notices_script \"${PROJECT_SOURCE_DIR}/scripts/third-party-notices.py\")")
   install(SCRIPT cmake/GzpeekWindowsDocs.cmake)
 else()
   install(TARGETS gzpeek RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")

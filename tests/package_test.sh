@@ -75,6 +75,9 @@ DEB)
     ;;
   *) fail "unknown link mode $linking" ;;
   esac
+  # Debian's manual page is for Debian's users: nothing of the Windows installers.
+  manual=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/gzpeek.1.gz | zcat)
+  ! grep -qiE 'msiexec|\.msi\b|PowerShell' <<<"$manual" || fail "the manual page speaks of Windows installers"
   "$here/deb_test.sh" "$deb" "$architecture" "$flags" "$@"
   ;;
 ZIP)
@@ -93,7 +96,11 @@ ZIP)
     [ -s "$top/$text" ] || fail "$text is empty"
     ! grep -q $'[^\r]$\|^$' "$top/$text" || fail "$text has a line that does not end in CR LF"
   done
-  grep -q 'cmd' "$top/README.txt" || fail "README.txt does not say how to run it from cmd"
+  # What a Windows reader needs, and nothing that only Unix has.
+  for word in cmd PowerShell Format-Hex certutil; do
+    grep -qw -- "$word" "$top/README.txt" || fail "README.txt says nothing of $word"
+  done
+  ! grep -qE 'cat -v|od -c|\| *gzip' "$top/README.txt" || fail "README.txt shows commands that Windows lacks"
   "$here/example_test.sh" --crlf "$top/gzpeek.exe" "$@"
   ;;
 *)

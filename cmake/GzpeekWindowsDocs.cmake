@@ -6,17 +6,17 @@ set(gzpeek_destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 # What each text needs, and why, so that a host without it is told what to install.
 include("${gzpeek_scripts}/GzpeekRequireTools.cmake")
 gzpeek_require_tools("Packaging gzpeek.exe"
-  "bash|runs the scripts that write the texts"
+  "bash|runs the script that writes README.txt and LICENSE.txt"
   "groff|renders README.txt from the manual page (Debian package groff-base)"
+  "python3|writes THIRD-PARTY-NOTICES.txt (Debian package python3)"
   "dpkg|names the package of each library in THIRD-PARTY-NOTICES.txt"
   "dpkg-query|gives each such package's version")
 
 foreach(step IN ITEMS
-    "windows-docs.sh;${gzpeek_tool_groff};${gzpeek_manual_page};${gzpeek_license};${gzpeek_destination}"
-    "third-party-notices.sh;${gzpeek_link_map};gzpeek.exe;${gzpeek_destination}/THIRD-PARTY-NOTICES.txt")
-  list(POP_FRONT step script)
-  execute_process(COMMAND "${gzpeek_tool_bash}" "${gzpeek_scripts}/${script}" ${step}
-    RESULT_VARIABLE status)
+    "${gzpeek_tool_bash};${gzpeek_scripts}/windows-docs.sh;${gzpeek_tool_groff};${gzpeek_manual_page};${gzpeek_license};${gzpeek_destination}"
+    "${gzpeek_tool_python3};${gzpeek_notices_script};${gzpeek_link_map};gzpeek.exe;${gzpeek_destination}/THIRD-PARTY-NOTICES.txt")
+  list(GET step 1 script)
+  execute_process(COMMAND ${step} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${script} failed (${status})")
   endif()

@@ -5,7 +5,8 @@
             [--deb-architecture ARCH --depends "DEPENDS"] OUTPUT
 
 The components built into the program are the Debian packages that hold the
-archives and objects its link map loaded (the same inputs its notices come from),
+archives and objects its link map loaded (lib/linked_packages.py, which the
+notices read too),
 each with its version, a purl and, where its copyright file says it, its licence as
 an SPDX expression. A .deb's program also names the packages its Depends field
 (from dpkg-shlibdeps) asks for, as shared libraries it needs at run time. The time
@@ -19,10 +20,12 @@ import hashlib
 import json
 import os
 import re
-import subprocess
 import sys
 import urllib.parse
 import uuid
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from linked_packages import built_in, copyright_text, query  # noqa: E402
 
 # Debian's short licence names (copyright-format 1.0) that are SPDX identifiers
 # under another spelling, and those that are the same.
@@ -37,22 +40,10 @@ FREE_FORM = [
 ]
 
 
-def query(*args):
-    return subprocess.run(args, check=True, capture_output=True, text=True).stdout.strip()
-
-
-def package_of(path):
-    """The package (name, arch) that holds PATH, as dpkg -S names it."""
-    owner = query("dpkg", "-S", path).splitlines()[0].split(": ")[0].split(", ")[0]
-    name, _, arch = owner.partition(":")
-    return name, arch
-
-
 def license_of(package):
     """The licence of what the package's upstream sources ship, where its copyright
     file says it: the first Files stanza of a machine-readable one, else a phrase."""
-    with open(f"/usr/share/doc/{package}/copyright", encoding="utf-8", errors="replace") as file:
-        text = file.read()
+    text = copyright_text(package)
     if text.startswith("Format: "):
         stanza = re.search(r"^Files:\s*\*\s*$.*?^License:\s*(\S+)", text, re.M | re.S)
         if stanza and DEBIAN_TO_SPDX.get(stanza.group(1)):
@@ -66,8 +57,7 @@ def license_of(package):
 
 def upstream_name(package, spec):
     """The upstream's name where the copyright file gives one, else the source package's."""
-    with open(f"/usr/share/doc/{package}/copyright", encoding="utf-8", errors="replace") as file:
-        found = re.search(r"^Upstream-Name:\s*(.+)$", file.read(), re.M)
+    found = re.search(r"^Upstream-Name:\s*(.+)$", copyright_text(package), re.M)
     return found.group(1).strip() if found else query(
         "dpkg-query", "-W", "-f=${source:Package}", spec)
 
@@ -92,20 +82,6 @@ def component(package, arch, linkage):
     if licence:
         entry["licenses"] = [licence]
     return entry
-
-
-def built_in(link_map):
-    """The (package, arch) of every archive and object the link loaded from outside
-    the build; the build's own inputs have relative paths."""
-    packages = set()
-    with open(link_map, encoding="utf-8") as file:
-        for line in file:
-            found = re.match(r"LOAD (/\S+\.(a|o))$", line.rstrip("\n"))
-            if found:
-                packages.add(package_of(os.path.realpath(found.group(1))))
-    if not packages:
-        sys.exit(f"sbom: {link_map} names no archive or object from outside the build")
-    return packages
 
 
 def main():

@@ -1,0 +1,44 @@
+"""What a program's link map says is built into it: the archives and objects the
+linker loaded from outside the build (the build's own inputs have relative paths),
+and the Debian package that holds each. The third-party notices and the SBOM both
+take their components from here, so that the two cannot disagree."""
+
+import os
+import re
+import subprocess
+
+
+def query(*args):
+    return subprocess.run(args, check=True, capture_output=True, text=True).stdout.strip()
+
+
+def package_of(path):
+    """The package that holds PATH, as (name, architecture or "")."""
+    owner = query("dpkg", "-S", path).splitlines()[0].split(": ")[0].split(", ")[0]
+    name, _, arch = owner.partition(":")
+    return name, arch
+
+
+def built_in(link_map):
+    """{(package, arch): [file, ...]} for every archive and object of LINK_MAP that
+    lies outside the build, each file by its real path, sorted."""
+    files = set()
+    with open(link_map, encoding="utf-8") as text:
+        for line in text:
+            found = re.match(r"LOAD (/\S+\.(a|o))$", line.rstrip("\n"))
+            if found:
+                path = found.group(1)
+                if not os.path.exists(path):
+                    raise SystemExit(f"{link_map}: the link input {path} does not exist")
+                files.add(os.path.realpath(path))
+    if not files:
+        raise SystemExit(f"{link_map} names no archive or object from outside the build")
+    packages = {}
+    for path in sorted(files):
+        packages.setdefault(package_of(path), []).append(path)
+    return packages
+
+
+def copyright_text(package):
+    with open(f"/usr/share/doc/{package}/copyright", encoding="utf-8", errors="replace") as text:
+        return text.read()

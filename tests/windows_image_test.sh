@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # gzpeek.exe as Windows expects a current console program: the console subsystem,
 # ASLR and DEP (and high-entropy ASLR on 64-bit, large-address-awareness on 32-bit),
-# a version resource whose numbers are the project's version, and the committed
+# the stack protector's check (read from the symbols of the unstripped build), a
+# version resource whose numbers are the project's version, and the committed
 # application manifest.
 #
 #   windows_image_test.sh OBJDUMP WRESTOOL GZPEEK_EXE VERSION MANIFEST
@@ -25,6 +26,11 @@ if grep -q '^Magic[[:space:]]*020b' <<<"$headers"; then  # PE32+: 64-bit
 else
   grep -qi 'large address aware' <<<"$headers" || fail "is not large-address-aware"
 fi
+
+# -fstack-protector-strong: its failure handler, from libssp (one more leading
+# underscore on 32-bit Windows).
+symbols=$("$objdump" -t "$exe")
+grep -qE ' _?__stack_chk_fail$' <<<"$symbols" || fail "has no stack protector (__stack_chk_fail)"
 
 # VERSIONINFO: VS_FIXEDFILEINFO's file and product versions, then the strings.
 "$wrestool" -x --raw -t 16 "$exe" >"$work/version" 2>/dev/null || fail "cannot read its resources"
@@ -56,4 +62,4 @@ done
 "$wrestool" -x --raw -t 24 -n 1 "$exe" >"$work/manifest" 2>/dev/null || fail "cannot read its resources"
 [ -s "$work/manifest" ] || fail "has no manifest"
 cmp -s "$work/manifest" "$manifest" || fail "its manifest is not $manifest"
-echo "image: console program, ASLR and DEP, version $version, manifest as committed"
+echo "image: console program, ASLR and DEP, stack protector, version $version, manifest as committed"

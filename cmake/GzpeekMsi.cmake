@@ -19,10 +19,10 @@ foreach(input IN ITEMS VERSION SYSTEM MANUFACTURER DESCRIPTION OUTPUT)
   endif()
 endforeach()
 
-# Fixed for ever, one per architecture: Windows Installer knows gzpeek's versions as one
-# product by the upgrade code, and its files as one component by the component code.
-set(upgrade_code_win32 "5C0B3F52-8E61-4C5D-9A37-2F4E6B1D7A90")
-set(upgrade_code_win64 "A3E9D4C1-6B27-4F08-8D5E-91C2F7B3E614")
+# Fixed for ever: Windows Installer knows every gzpeek, of either architecture, as one
+# product by the upgrade code, so that installing one replaces the other and a machine
+# has one gzpeek on its PATH; its files are one component per architecture.
+set(msi_upgrade_code "5C0B3F52-8E61-4C5D-9A37-2F4E6B1D7A90")
 set(component_code_win32 "0F6A2C8E-3D41-4B97-A5E2-7C9D1B4F3E26")
 set(component_code_win64 "E84B1D37-92C6-4A5F-B0E8-3F7A6C2D9B15")
 if(SYSTEM STREQUAL "win32")
@@ -38,12 +38,12 @@ elseif(SYSTEM STREQUAL "win64")
 else()
   message(FATAL_ERROR "GzpeekMsi.cmake: SYSTEM is win32 or win64, not ${SYSTEM}")
 endif()
-set(msi_upgrade_code "${upgrade_code_${SYSTEM}}")
 set(msi_component_code "${component_code_${SYSTEM}}")
-# A new version is a new product and a new package; the same version, the same codes.
-string(UUID msi_product_code NAMESPACE "${msi_upgrade_code}" NAME "product ${VERSION}"
+# A new version or architecture is a new product and a new package; the same version
+# and architecture, the same codes.
+string(UUID msi_product_code NAMESPACE "${msi_upgrade_code}" NAME "product ${VERSION} ${SYSTEM}"
   TYPE SHA1 UPPER)
-string(UUID msi_package_code NAMESPACE "${msi_upgrade_code}" NAME "package ${VERSION}"
+string(UUID msi_package_code NAMESPACE "${msi_upgrade_code}" NAME "package ${VERSION} ${SYSTEM}"
   TYPE SHA1 UPPER)
 
 include("${CMAKE_CURRENT_LIST_DIR}/GzpeekRequireTools.cmake")
@@ -83,6 +83,17 @@ file(WRITE "${work}/Environment.idt"
   # =: set on install, -: remove on uninstall, *: the system's variable; [~];...: append.
   "PATH\t=-*PATH\t[~];[INSTALLDIR]\tProgram\n")
 
+# wixl's MajorUpgrade table with the upgrade row widened: 1 + 512 (migrate features,
+# inclusive maximum) also removes the same version, that is the other architecture's
+# gzpeek; a package's own product is never its own upgrade. wixl takes no
+# AllowSameVersionUpgrades. 2, detect only, finds a newer one, which is refused.
+file(WRITE "${work}/Upgrade.idt"
+  "UpgradeCode\tVersionMin\tVersionMax\tLanguage\tAttributes\tRemove\tActionProperty\n"
+  "s38\tS20\tS20\tS255\ti4\tS255\ts72\n"
+  "Upgrade\tUpgradeCode\tVersionMin\tVersionMax\tLanguage\tAttributes\n"
+  "{${msi_upgrade_code}}\t\t${VERSION}\t\t513\t\tWIX_UPGRADE_DETECTED\n"
+  "{${msi_upgrade_code}}\t${VERSION}\t\t\t2\t\tWIX_DOWNGRADE_DETECTED\n")
+
 # Frozen at the sources' time, in UTC, for every stamp the tools write.
 string(TIMESTAMP frozen "%Y-%m-%d %H:%M:%S" UTC)  # SOURCE_DATE_EPOCH, by CMake's rule
 set(ENV{TZ} UTC)
@@ -104,6 +115,7 @@ execute_process(
     -i "${work}/Environment.idt"
     -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)"
     -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteEnvironmentStrings', 5200)"
+    -i "${work}/Upgrade.idt"
     -s "gzpeek ${VERSION} (${SYSTEM})" "${MANUFACTURER}" "${msi_template}" "{${msi_package_code}}"
   COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE_RECURSE "${work}")

@@ -66,6 +66,13 @@ for system in win32 win64; do
       fail "$(basename "$file") differs between the $system MSI and zip"
   done <<<"$from_msi"
 done
+# One gzpeek per machine: either MSI replaces the other architecture's gzpeek.
+if command -v wine >/dev/null; then
+  tests/installer_swap_test.sh "$first/dist/gzpeek-$version-win32.msi" \
+    "$first/dist/gzpeek-$version-win64.msi" "$(command -v wine)" || fail "the MSIs do not replace each other"
+else
+  echo "release test: no Wine here: the MSIs' replacing each other is not tried"
+fi
 for deb in "${debs[@]}"; do
   architecture=${deb%.deb}
   architecture=${architecture##*_}

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# One gzpeek per machine: in a fresh 64-bit Wine prefix, the win32 MSI and then the
+# win64 one, and in another the other way round, each leave one gzpeek installed (the
+# second), one PATH entry (its folder), and gzpeek running by name in a new cmd.
+#
+#   installer_swap_test.sh WIN32_MSI WIN64_MSI WINE
+set -eu -o pipefail
+
+declare -A msi_of=([win32]=$(realpath "$1") [win64]=$(realpath "$2"))
+wine=$3
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' WINEARCH=win64
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "installer swap: $*" >&2
+  exit 1
+}
+declare -A folder_of=([win32]='C:\Program Files (x86)\gzpeek' [win64]='C:\Program Files\gzpeek')
+environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+system_path() {
+  local query
+  query=$("$wine" reg query "$environment" /v PATH | tr -d '\r')
+  sed -n 's/^ *PATH *REG_[A-Z_]*SZ *//p' <<<"$query"
+}
+installed() {
+  "$wine" uninstaller --list | tr -d '\r' | { grep -F '|||gzpeek' || true; }
+}
+install() {
+  "$wine" msiexec /i "$(winepath -w "${msi_of[$1]}")" /qn /l*v "$work/msiexec-$1.log" ||
+    fail "installing the $1 MSI failed (status $?)"
+  wineserver -w
+}
+mkdir "$work/anywhere"
+cp "$here/../examples/input.txt.gz" "$work/anywhere/"
+# The example's line, each newline as CR LF (Windows text mode).
+expected=$({ printf 'Data: "'; cat "$here/../examples/input.txt"; printf '"\n'; } | sed 's/$/\r/')
+
+for order in "win32 win64" "win64 win32"; do
+  read -r first second <<<"$order"
+  export WINEPREFIX=$work/prefix-$first-$second
+  "$wine" wineboot --init >/dev/null 2>&1
+  wineserver -w
+  install "$first"
+  install "$second"
+  [ "$(installed | wc -l)" -eq 1 ] || fail "$first, then $second: listed as installed: $(installed)"
+  first_folder=$(winepath -u "${folder_of[$first]}")
+  second_folder=$(winepath -u "${folder_of[$second]}")
+  [ ! -e "$first_folder" ] || fail "$first, then $second: the $first folder is still there"
+  [ -f "$second_folder/gzpeek.exe" ] || fail "$first, then $second: no gzpeek.exe in ${folder_of[$second]}"
+  path=$(system_path)
+  entries=$(tr ';' '\n' <<<"$path" | grep -ci 'gzpeek' || true)
+  [ "$entries" -eq 1 ] || fail "$first, then $second: the system PATH has $entries gzpeek entries: $path"
+  [[ ";$path;" == *";${folder_of[$second]}\\;"* ]] ||
+    fail "$first, then $second: the system PATH lacks ${folder_of[$second]}: $path"
+  # Wine's msi leaves the removed entry's separator behind (";;"), and Wine's cmd
+  # stops its search at an empty PATH element, which Windows' skips: the run by name
+  # drops it first.
+  shown=$(cd "$work/anywhere" && "$wine" cmd /c 'set PATH=%PATH:;;=;%&& gzpeek')
+  [ "$shown" = "$expected" ] || fail "$first, then $second: cmd /c gzpeek showed $(od -c <<<"$shown")"
+  wineserver -k 2>/dev/null || true
+  echo "installer swap: $first, then $second: one gzpeek ($second), one PATH entry, runs by name"
+done

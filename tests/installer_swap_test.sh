@@ -9,6 +9,7 @@ set -eu -o pipefail
 declare -A msi_of=([win32]=$(realpath "$1") [win64]=$(realpath "$2"))
 wine=$3
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib/wine-msi.sh"
 work=$(mktemp -d)
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' WINEARCH=win64
 cleanup() {
@@ -21,15 +22,6 @@ fail() {
   exit 1
 }
 declare -A folder_of=([win32]='C:\Program Files (x86)\gzpeek' [win64]='C:\Program Files\gzpeek')
-environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
-system_path() {
-  local query
-  query=$("$wine" reg query "$environment" /v PATH | tr -d '\r')
-  sed -n 's/^ *PATH *REG_[A-Z_]*SZ *//p' <<<"$query"
-}
-installed() {
-  "$wine" uninstaller --list | tr -d '\r' | { grep -F '|||gzpeek' || true; }
-}
 install() {
   "$wine" msiexec /i "$(winepath -w "${msi_of[$1]}")" /qn /l*v "$work/msiexec-$1.log" ||
     fail "installing the $1 MSI failed (status $?)"

@@ -9,6 +9,7 @@ set -eu -o pipefail
 
 build=$1 version=$2 system=$3 wine=$4
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib/wine-msi.sh"
 . "$here/lib/install.sh"
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
@@ -38,15 +39,6 @@ done
 
 "$wine" wineboot --init >/dev/null 2>&1
 wineserver -w
-environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
-system_path() {
-  local query
-  query=$("$wine" reg query "$environment" /v PATH | tr -d '\r')
-  sed -n 's/^ *PATH *REG_[A-Z_]*SZ *//p' <<<"$query"
-}
-installed() {
-  "$wine" uninstaller --list | tr -d '\r' | { grep -F '|||gzpeek' || true; }
-}
 # Every msiexec exit code is Windows' own; Wine's Unix exit status keeps its low byte.
 msiexec() {
   local status=0

@@ -1,0 +1,19 @@
+# shellcheck shell=bash
+# Sourced by the installer tests, which set wine (Wine's path) and WINEPREFIX first.
+# shellcheck disable=SC2154 # wine is the sourcing test's
+#
+#   system_path
+#     Prints the system PATH as the prefix's registry holds it.
+#   installed
+#     Prints Wine's uninstaller entry of each gzpeek installed, one a line.
+
+system_path() {
+  local query
+  query=$("$wine" reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' \
+    /v PATH | tr -d '\r')
+  sed -n 's/^ *PATH *REG_[A-Z_]*SZ *//p' <<<"$query"
+}
+
+installed() {
+  "$wine" uninstaller --list | tr -d '\r' | { grep -F '|||gzpeek' || true; }
+}

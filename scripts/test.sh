@@ -92,7 +92,7 @@ summary+=("lint, native suite and quick start from a folder named \"gz peek [1]+
 
 echo "== the .deb's build (Debian's hardening flags), end-to-end cases again under valgrind, the .deb linted"
 leg dist
-summary+=("distribution build suite, with valgrind: passed")
+summary+=("the .deb's build suite, with valgrind, and its .deb: passed")
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 leg asan

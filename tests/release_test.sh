@@ -79,7 +79,7 @@ for deb in "${debs[@]}"; do
   read -ra launcher <<<"${launcher_of[$architecture]}"
   tests/deb_test.sh "$first/dist/$deb" "$architecture" DEBIAN_FLAGS "${launcher[@]}" ||
     fail "the released $deb fails as its users would try it"
-  echo "release test: $deb is $(du -k "$first/dist/$deb" | cut -f1) KiB, Depends: $(dpkg-deb -f "$first/dist/$deb" Depends)"
+  echo "release test: $deb is $(stat -c %s "$first/dist/$deb") bytes, Depends: $(dpkg-deb -f "$first/dist/$deb" Depends)"
 done
 
 # Each program's SBOM, read as a scanner reads it: valid CycloneDX 1.6 by the schema

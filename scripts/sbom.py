@@ -27,8 +27,8 @@ import uuid
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from linked_packages import built_in, copyright_text, query  # noqa: E402
 
-# Debian's short licence names (copyright-format 1.0) that are SPDX identifiers
-# under another spelling, and those that are the same.
+# Debian's short licence names (copyright-format 1.0) and their SPDX identifiers;
+# public-domain has none.
 DEBIAN_TO_SPDX = {"Zlib": "Zlib", "ZPL-2.1": "ZPL-2.1", "MIT": "MIT", "Expat": "MIT",
                   "BSD-3-clause": "BSD-3-Clause", "BSD-2-clause": "BSD-2-Clause",
                   "ISC": "ISC", "public-domain": None}
@@ -65,7 +65,8 @@ def upstream_name(package, spec):
 def purl(package, version, arch):
     """A Debian package's purl, its name and version percent-encoded (epochs' colons,
     the plus signs of libstdc++ and of security updates)."""
-    quote = lambda text: urllib.parse.quote(text, safe=".-_~")  # noqa: E731
+    def quote(text):
+        return urllib.parse.quote(text, safe=".-_~")
     return f"pkg:deb/debian/{quote(package)}@{quote(version)}?arch={arch}"
 
 

@@ -14,11 +14,12 @@ gzpeek_require_tools("Packaging gzpeek.exe"
 
 foreach(step IN ITEMS
     "${gzpeek_tool_bash};${gzpeek_scripts}/windows-docs.sh;${gzpeek_tool_groff};${gzpeek_manual_page};${gzpeek_license};${gzpeek_destination}"
-    "${gzpeek_tool_python3};${gzpeek_notices_script};${gzpeek_link_map};gzpeek.exe;${gzpeek_destination}/THIRD-PARTY-NOTICES.txt")
-  list(GET step 1 script)
+    "${gzpeek_tool_python3};-B;${gzpeek_notices_script};${gzpeek_link_map};gzpeek.exe;${gzpeek_destination}/THIRD-PARTY-NOTICES.txt")
+  # -B: no bytecode beside the sources, which a release packs.
   execute_process(COMMAND ${step} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${script} failed (${status})")
+    list(JOIN step " " command)
+    message(FATAL_ERROR "${command} failed (${status})")
   endif()
 endforeach()
 foreach(text IN ITEMS README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)

@@ -83,7 +83,7 @@ mv "build/windows-release/gzpeek-$version-win32.msi" "build/windows64-release/gz
 sbom() {
   local artifact=$1 preset=$2 program=$3
   shift 3
-  /usr/bin/python3 scripts/sbom.py --program "$program" --link-map "build/$preset/gzpeek.map" \
+  /usr/bin/python3 -B scripts/sbom.py --program "$program" --link-map "build/$preset/gzpeek.map" \
     --version "$version" --license Zlib "$@" "dist/$artifact.cdx.json"
 }
 for architecture in "${deb_architectures[@]}"; do

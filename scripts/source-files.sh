@@ -9,5 +9,6 @@ cd "$(dirname "$0")/.."
 if in_own_checkout; then
   git ls-files -z
 else
-  find . -type f ! -path './build/*' ! -path './dist/*' ! -path './.git/*' -printf '%P\0'
+  find . -type f ! -path './build/*' ! -path './dist/*' ! -path './.git/*' ! -path '*/__pycache__/*' \
+    ! -path '*/node_modules/*' -printf '%P\0'
 fi | { grep -zvx SOURCE_DATE_EPOCH || true; } | LC_ALL=C sort -z

@@ -55,11 +55,11 @@ def license_of(package):
     return None
 
 
-def upstream_name(package, spec):
+def upstream_name(package, instance):
     """The upstream's name where the copyright file gives one, else the source package's."""
     found = re.search(r"^Upstream-Name:\s*(.+)$", copyright_text(package), re.M)
     return found.group(1).strip() if found else query(
-        "dpkg-query", "-W", "-f=${source:Package}", spec)
+        "dpkg-query", "-W", "-f=${source:Package}", instance)
 
 
 def purl(package, version, arch):
@@ -71,11 +71,11 @@ def purl(package, version, arch):
 
 
 def component(package, arch, linkage):
-    spec = f"{package}:{arch}" if arch else package
-    version = query("dpkg-query", "-W", "-f=${Version}", spec)
-    package_arch = query("dpkg-query", "-W", "-f=${Architecture}", spec)
+    instance = f"{package}:{arch}" if arch else package
+    version = query("dpkg-query", "-W", "-f=${Version}", instance)
+    package_arch = query("dpkg-query", "-W", "-f=${Architecture}", instance)
     reference = purl(package, version, package_arch)
-    entry = {"type": "library", "bom-ref": reference, "name": upstream_name(package, spec),
+    entry = {"type": "library", "bom-ref": reference, "name": upstream_name(package, instance),
              "version": version, "purl": reference,
              "properties": [{"name": "gzpeek:linkage", "value": linkage},
                             {"name": "gzpeek:debian-package", "value": package}]}

@@ -110,8 +110,8 @@ def main():
     referred = []
     first_with = {}
     for (package, arch), files in sorted(packages.items()):
-        spec = f"{package}:{arch}" if arch else package
-        version = query("dpkg-query", "-W", "-f=${Version}", spec)
+        instance = f"{package}:{arch}" if arch else package
+        version = query("dpkg-query", "-W", "-f=${Version}", instance)
         part = applying_part(package, copyright_text(package))
         for name in re.findall(re.escape(COMMON_LICENSES) + r"([A-Za-z0-9.+-]+)", part):
             if name not in referred:

@@ -25,7 +25,8 @@ import urllib.parse
 import uuid
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from linked_packages import built_in, copyright_text, query  # noqa: E402
+from linked_packages import (built_in, copyright_text, field, licences_of,  # noqa: E402
+                             machine_readable, query, stanzas)
 
 # Debian's short licence names (copyright-format 1.0) and their SPDX identifiers;
 # public-domain has none.
@@ -44,10 +45,12 @@ def license_of(package):
     """The licence of what the package's upstream sources ship, where its copyright
     file says it: the first Files stanza of a machine-readable one, else a phrase."""
     text = copyright_text(package)
-    if text.startswith("Format: "):
-        stanza = re.search(r"^Files:\s*\*\s*$.*?^License:\s*(\S+)", text, re.M | re.S)
-        if stanza and DEBIAN_TO_SPDX.get(stanza.group(1)):
-            return {"license": {"id": DEBIAN_TO_SPDX[stanza.group(1)]}}
+    if machine_readable(text):
+        for stanza in stanzas(text)[1:]:
+            if "*" in field(stanza, "Files"):
+                names = licences_of(stanza)
+                spdx = DEBIAN_TO_SPDX.get(names[0]) if names else None
+                return {"license": {"id": spdx}} if spdx else None
         return None
     for phrase, expression in FREE_FORM:
         if re.search(phrase, text, re.S):

@@ -20,7 +20,8 @@ import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from linked_packages import built_in, copyright_text, query  # noqa: E402
+from linked_packages import (built_in, copyright_text, field, licences_of,  # noqa: E402
+                             machine_readable, query, stanzas)
 
 # The upstream folders that the linked files are built from, by package: MinGW-w64's
 # C runtime and import libraries, and winpthreads without its tests.
@@ -29,16 +30,6 @@ NOT_BUILT_IN = ("mingw-w64-libraries/winpthreads/tests_pthread/",)
 SOURCES_OF = {"mingw-w64-i686-dev": MINGW_SOURCES, "mingw-w64-x86-64-dev": MINGW_SOURCES}
 RULE = "=" * 70
 COMMON_LICENSES = "/usr/share/common-licenses/"
-
-
-def stanzas(text):
-    return [s for s in re.split(r"\n\s*\n", text.strip("\n")) if s.strip()]
-
-
-def field(stanza, name):
-    """The value of NAME in a copyright stanza, continuation lines joined."""
-    found = re.search(rf"^{name}:(.*(?:\n[ \t].*)*)", stanza, re.M)
-    return found.group(1).split() if found else []
 
 
 def machine_readable_part(package, text):
@@ -59,13 +50,6 @@ def machine_readable_part(package, text):
     return "\n\n".join(kept)
 
 
-def licences_of(stanza):
-    """The licence names on a stanza's License line ("BSD-2-clause and ISC": both)."""
-    found = re.search(r"^License:(.*)$", stanza, re.M)
-    words = found.group(1).split() if found else []
-    return [w for w in words if w.lower() not in ("and", "or", "with")]
-
-
 def gcc_part(text):
     """GCC's terms for its runtime libraries, and the Runtime Library Exception."""
     terms = re.search(r"^GCC is Copyright.*?(?=^The libbacktrace library)", text, re.M | re.S)
@@ -77,7 +61,7 @@ def gcc_part(text):
 
 
 def applying_part(package, text):
-    if text.startswith("Format: "):
+    if machine_readable(text):
         return machine_readable_part(package, text)
     if "GCC RUNTIME LIBRARY EXCEPTION" in text:
         return gcc_part(text)

@@ -1,7 +1,8 @@
 """What a program's link map says is built into it: the archives and objects the
 linker loaded from outside the build (the build's own inputs have relative paths),
-and the Debian package that holds each. The third-party notices and the SBOM both
-take their components from here, so that the two cannot disagree."""
+the Debian package that holds each, and the reading of those packages' copyright
+files. The third-party notices and the SBOM both take their components and licences
+from here, so that the two cannot disagree."""
 
 import os
 import re
@@ -42,3 +43,25 @@ def built_in(link_map):
 def copyright_text(package):
     with open(f"/usr/share/doc/{package}/copyright", encoding="utf-8", errors="replace") as text:
         return text.read()
+
+
+def machine_readable(text):
+    """Whether a copyright file follows Debian's copyright-format 1.0."""
+    return text.startswith("Format: ")
+
+
+def stanzas(text):
+    return [s for s in re.split(r"\n\s*\n", text.strip("\n")) if s.strip()]
+
+
+def field(stanza, name):
+    """The value of NAME in a copyright stanza, continuation lines joined."""
+    found = re.search(rf"^{name}:(.*(?:\n[ \t].*)*)", stanza, re.M)
+    return found.group(1).split() if found else []
+
+
+def licences_of(stanza):
+    """The licence names on a stanza's License line ("BSD-2-clause and ISC": both)."""
+    found = re.search(r"^License:(.*)$", stanza, re.M)
+    words = found.group(1).split() if found else []
+    return [w for w in words if w.lower() not in ("and", "or", "with")]

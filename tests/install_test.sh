@@ -22,15 +22,11 @@ install_tree "$build" "$stage" "$work/script" >/dev/null
 crlf=()
 [ "${1:-}" = --crlf ] && crlf=(--crlf) && shift
 if [ ${#crlf[@]} -eq 0 ]; then
-  program="$stage/bin/gzpeek"
-  expected=$(installed_files linux | LC_ALL=C sort)
+  program="$stage/bin/gzpeek" kind=linux
 else
-  program="$stage/gzpeek.exe"
-  expected=$(installed_files windows | LC_ALL=C sort)
+  program="$stage/gzpeek.exe" kind=windows
 fi
-installed=$(cd "$stage" && find . -type f -printf '%P\n' | LC_ALL=C sort)
-[ "$installed" = "$expected" ] ||
-  fail "installed $(tr '\n' ' ' <<<"$installed"), not $(tr '\n' ' ' <<<"$expected")"
+why=$(holds_installed_files "$kind" "$stage") || fail "installed $why"
 
 if [ -f "$stage/share/man/man1/gzpeek.1.gz" ]; then
   # The manual page must render without a single groff warning.
@@ -50,4 +46,4 @@ if [ -f "$readme" ]; then
   done <<<"$links"
 fi
 "$here/example_test.sh" "${crlf[@]}" "$program" "$@"
-echo "install: $(wc -l <<<"$expected") files in place"
+echo "install: $(installed_files "$kind" | wc -l) files in place"

@@ -54,11 +54,8 @@ packager_build() {
       fail "$name: the tests rewrote install_manifest.txt"
   fi
 
-  local installed expected
-  installed=$(cd "$stage/usr" && find . -type f -printf '%P\n' | LC_ALL=C sort)
-  expected=$(installed_files linux | LC_ALL=C sort)
-  [ "$installed" = "$expected" ] ||
-    fail "$name: DESTDIR installed $(tr '\n' ' ' <<<"$installed"), not $(tr '\n' ' ' <<<"$expected")"
+  local why
+  why=$(holds_installed_files linux "$stage/usr") || fail "$name: DESTDIR installed $why"
   # Shared zlib, C++ runtime and C library: a program the distribution's own
   # packages keep up to date.
   local dynamic library

@@ -5,6 +5,10 @@
 #     Prints the files that an install puts under its prefix, one a line: the one list
 #     that every install check holds an install to.
 #
+#   holds_installed_files linux|windows DIR
+#     Succeeds when DIR holds exactly the files that installed_files names; otherwise
+#     prints "WHAT IT HOLDS not WHAT IT SHOULD" and fails.
+#
 #   install_tree BUILD_DIR PREFIX SCRATCH_DIR [--strip]
 #     Installs BUILD_DIR under PREFIX (and $DESTDIR, if set) as `cmake --install` does,
 #     stripped with --strip as CPack strips, but through a copy of the build's install
@@ -26,6 +30,15 @@ installed_files() {
     return 1
     ;;
   esac
+}
+
+holds_installed_files() {
+  local held expected
+  held=$(cd "$2" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+  expected=$(installed_files "$1" | LC_ALL=C sort)
+  [ "$held" = "$expected" ] && return 0
+  echo "$(tr '\n' ' ' <<<"$held")not $(tr '\n' ' ' <<<"$expected")"
+  return 1
 }
 
 install_tree() {

@@ -41,8 +41,9 @@ version=${tarball#gzpeek-}
 version=${version%.tar.gz}
 # One .deb per architecture, each tried under the launcher that runs its gzpeek here.
 declare -A launcher_of=([amd64]="" [i386]="" [arm64]=qemu-aarch64 [armhf]=qemu-arm)
+deb_architectures=(amd64 arm64 armhf i386)
 debs=()
-for architecture in amd64 arm64 armhf i386; do
+for architecture in "${deb_architectures[@]}"; do
   debs+=("gzpeek_${version}_$architecture.deb")
 done
 # Both lists in byte order: the caller's locale may collate otherwise.
@@ -73,16 +74,7 @@ if command -v wine >/dev/null; then
 else
   echo "release test: no Wine here: the MSIs' replacing each other is not tried"
 fi
-for deb in "${debs[@]}"; do
-  architecture=${deb%.deb}
-  architecture=${architecture##*_}
-  read -ra launcher <<<"${launcher_of[$architecture]}"
-  tests/deb_test.sh "$first/dist/$deb" "$architecture" DEBIAN_FLAGS "${launcher[@]}" ||
-    fail "the released $deb fails as its users would try it"
-  echo "release test: $deb is $(stat -c %s "$first/dist/$deb") bytes, Depends: $(dpkg-deb -f "$first/dist/$deb" Depends)"
-done
-
-# Each program's SBOM, read as a scanner reads it: valid CycloneDX 1.6 by the schema
+# Each program's SBOM is read as a scanner reads it: valid CycloneDX 1.6 by the schema
 # that @cyclonedx/cyclonedx-library ships, installed at the versions package-lock.json
 # pins; then held to the program and its link map.
 for tool in node npm; do
@@ -95,13 +87,17 @@ cp tests/sbom/package.json tests/sbom/package-lock.json tests/sbom/validate.cjs 
 (cd "$sbom_check" && npm ci --ignore-scripts --no-audit --no-fund) >"$scratch/npm.log" 2>&1 ||
   { cat "$scratch/npm.log"; fail "npm ci of the SBOM check failed"; }
 (cd "$first/dist" && node "$sbom_check/validate.cjs" ./*.cdx.json) || fail "an SBOM is not valid CycloneDX 1.6"
-for deb in "${debs[@]}"; do
-  architecture=${deb%.deb}
-  architecture=${architecture##*_}
+
+for architecture in "${deb_architectures[@]}"; do
+  deb=gzpeek_${version}_$architecture.deb
+  read -ra launcher <<<"${launcher_of[$architecture]}"
+  tests/deb_test.sh "$first/dist/$deb" "$architecture" DEBIAN_FLAGS "${launcher[@]}" ||
+    fail "the released $deb fails as its users would try it"
+  echo "release test: $deb is $(stat -c %s "$first/dist/$deb") bytes, Depends: $(dpkg-deb -f "$first/dist/$deb" Depends)"
   preset=release-deb
   [ "$architecture" = amd64 ] || preset=release-deb-$architecture
-  dpkg-deb -x "$first/dist/$deb" "$scratch/sbom-$architecture"
-  tests/sbom_test.sh "$first/dist/$deb.cdx.json" "$scratch/sbom-$architecture/usr/bin/gzpeek" \
+  dpkg-deb -x "$first/dist/$deb" "$scratch/deb-$architecture"
+  tests/sbom_test.sh "$first/dist/$deb.cdx.json" "$scratch/deb-$architecture/usr/bin/gzpeek" \
     "$first/build/$preset/gzpeek.map" "zlib1g:$architecture" "$(dpkg-deb -f "$first/dist/$deb" Depends)"
 done
 for system in win32 win64; do

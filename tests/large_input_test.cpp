@@ -39,6 +39,14 @@ std::optional<std::uint64_t> numberIn(const std::string& path) {
   return std::nullopt;
 }
 
+// The lesser of two bounds, either of which may be unknown.
+std::optional<std::uint64_t> least(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b) {
+  if (!a || !b) {
+    return a ? a : b;
+  }
+  return std::min(*a, *b);
+}
+
 // The least room that the cgroup at PATH under BASE, and each one above it, leave
 // below their limits (LIMIT less USAGE, files of each cgroup's folder).
 std::optional<std::uint64_t> roomUpFrom(const std::string& base, std::string path,
@@ -50,8 +58,7 @@ std::optional<std::uint64_t> roomUpFrom(const std::string& base, std::string pat
     const std::optional<std::uint64_t> limit = numberIn(dir + limitFile);
     if (limit) {
       const std::uint64_t used = numberIn(dir + usageFile).value_or(0);
-      const std::uint64_t left = *limit > used ? *limit - used : 0;
-      room = room ? std::min(*room, left) : left;
+      room = least(room, *limit > used ? *limit - used : 0);
     }
     if (path.empty() || path == "/") {
       return room;
@@ -75,15 +82,11 @@ std::optional<std::uint64_t> cgroupRoom() {
     }
     const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
     const std::string path = line.substr(second + 1);
-    std::optional<std::uint64_t> left;
     if (controllers == ",,") {
-      left = roomUpFrom("/sys/fs/cgroup", path, "/memory.max", "/memory.current");
+      room = least(room, roomUpFrom("/sys/fs/cgroup", path, "/memory.max", "/memory.current"));
     } else if (controllers.find(",memory,") != std::string::npos) {
-      left = roomUpFrom("/sys/fs/cgroup/memory", path, "/memory.limit_in_bytes",
-                        "/memory.usage_in_bytes");
-    }
-    if (left && (!room || *left < *room)) {
-      room = left;
+      room = least(room, roomUpFrom("/sys/fs/cgroup/memory", path, "/memory.limit_in_bytes",
+                                    "/memory.usage_in_bytes"));
     }
   }
   return room;

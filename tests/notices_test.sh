@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # THIRD-PARTY-NOTICES.txt stands alone on Windows: every library and object of the
-# toolchain that went into gzpeek.exe has an entry under the package and version that
-# hold it; each entry carries the licence terms that apply (a machine-readable
-# copyright file's licences each with its text, GCC's runtime exception in full), or
-# names an earlier entry whose package has the same copyright file; no licence is
-# pointed to outside the file, and every licence text it refers to is there in full;
-# and the zlib built in is named with its version. winpthreads' licence asks to
-# travel with every copy.
+# toolchain that went into gzpeek.exe is listed in an entry of the upstream library it
+# belongs to, under the package and version that hold it; each entry carries every
+# line of the copyright stanzas that apply to its files and of the licence paragraphs
+# they name, as this test reads the package's copyright file itself (GCC's free-form
+# one: its copyright statement and the runtime exception in full), or names an earlier
+# entry whose package has the same copyright file; no licence is pointed to outside
+# the file, and every licence text it refers to is there in full; and the zlib built
+# in is named with its version. winpthreads' licence asks to travel with every copy.
 #
 #   notices_test.sh LINK_MAP BUILD_DIR
 #
@@ -16,6 +17,7 @@ set -eu -o pipefail
 map=$1 build=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib/install.sh"
+. "$here/lib/copyright.sh"
 fail() {
   echo "notices: $*" >&2
   exit 1
@@ -29,7 +31,6 @@ shipped=$work/stage/THIRD-PARTY-NOTICES.txt
 # The notices travel with CR LF line ends; their text is read without the CRs.
 notices=$work/notices
 tr -d '\r' <"$shipped" >"$notices"
-notices_text=$(<"$notices")
 
 # The toolchain's inputs have absolute paths; this build's own are relative. Read them
 # whole first: a failure inside a process substitution would go unnoticed.
@@ -50,46 +51,55 @@ entry_of() {
     $0 == header { inside = 1 }' "$notices"
 }
 
+# Each input under an entry "LIBRARY, from PACKAGE VERSION" of its package.
 declare -A package_of_header=()
 for input in "${inputs[@]}"; do
   owner=$(dpkg -S "$input" | head -n 1)
   package=${owner%%: *}
   package=${package%%,*}
-  header="$package $(dpkg-query -W -f='${Version}' "$package")"
-  [[ $notices_text == *$'\n'"$header"$'\n'* ]] || fail "$input ($header) has no entry"
-  [[ $'\n'$(entry_of "$header")$'\n' == *$'\n'"  $input"$'\n'* ]] ||
-    fail "$input is not listed under $header"
-  package_of_header[$header]=$package
+  suffix=", from $package $(dpkg-query -W -f='${Version}' "$package")"
+  mapfile -t headers < <(awk -v suffix="$suffix" '
+    length($0) > length(suffix) && substr($0, length($0) - length(suffix) + 1) == suffix' "$notices")
+  found=
+  for header in "${headers[@]}"; do
+    if [[ $'\n'$(entry_of "$header")$'\n' == *$'\n'"  $input"$'\n'* ]]; then
+      found=$header
+      break
+    fi
+  done
+  [ -n "$found" ] || fail "$input ($package) is listed in no entry of $package"
+  package_of_header[$found]=$package
 done
 
-# Every licence an entry names on a License line has its text in the entry: below
-# that line, or in a licence paragraph of its own.
-licences_have_text() {
-  awk '
-    /^License:/ {
-      for (i = 2; i <= NF; i++) if ($i != "and" && $i != "or") named[$i] = 1
-      if ((getline next_line) > 0 && next_line ~ /^ /) texted[$2] = 1
-      next
-    }
-    END { for (name in named) if (!(name in texted)) { print name; bad = 1 }; exit bad }'
-}
 for header in "${!package_of_header[@]}"; do
   package=${package_of_header[$header]}
   entry=$(entry_of "$header")
-  if [[ $entry =~ the\ same\ as\ for\ ([^ ]+)\ above ]]; then
+  mapfile -t files < <(sed -n 's/^  \(\/.*\)$/\1/p' <<<"$entry")
+  if [[ $entry =~ the\ same\ as\ for\ (.+)\ above\. ]]; then
     other=${BASH_REMATCH[1]}
-    cmp -s "/usr/share/doc/$package/copyright" "/usr/share/doc/$other/copyright" ||
+    other_header=$(grep -m 1 -F "$other, from " "$notices") || fail "$header points to $other, which has no entry"
+    other_package=${other_header##*, from }
+    other_package=${other_package%% *}
+    cmp -s "/usr/share/doc/$package/copyright" "/usr/share/doc/$other_package/copyright" ||
       fail "$header points to $other, whose copyright file differs"
-    other_header=$(awk -v other="$other" '$1 == other && NF == 2 { print; exit }' "$notices")
-    [ -n "$other_header" ] || fail "$header points to $other, which has no entry"
     entry=$(entry_of "$other_header")
   fi
-  [[ $entry == *"Copyright"* ]] || fail "$header has no copyright terms"
-  if head -n 1 "/usr/share/doc/$package/copyright" | grep -q '^Format: '; then
-    missing=$(licences_have_text <<<"$entry") || fail "$header names licences without their text: $missing"
-  elif grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "/usr/share/doc/$package/copyright"; then
+  copyright=/usr/share/doc/$package/copyright
+  if head -n 1 "$copyright" | grep -q '^Format: '; then
+    mapfile -t folders < <(library_folders "$package" "${files[@]}")
+    required=$(applying_lines "$copyright" "${folders[@]}")
+    [ -n "$required" ] || fail "no stanza of $copyright applies to $header"
+    missing=$(grep -F -x -v -f <(printf '%s\n' "$entry") <<<"$required") || [ $? -eq 1 ] ||
+      fail "grep failed on the entry $header"
+    [ -z "$missing" ] ||
+      fail "the entry $header lacks these lines of $package's copyright file: $(head -n 3 <<<"$missing")"
+  elif grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$copyright"; then
+    statement=$(grep -m 1 '^GCC is Copyright' "$copyright")
+    [[ $entry == *"$statement"* ]] || fail "the entry $header lacks GCC's copyright statement ($package)"
     [[ $entry == *"GCC RUNTIME LIBRARY EXCEPTION"*"Version 3.1"*"No Weakening of GCC Copyleft"* ]] ||
-      fail "$header lacks the GCC Runtime Library Exception in full"
+      fail "the entry $header lacks the GCC Runtime Library Exception in full ($package)"
+  else
+    fail "$copyright is neither machine-readable nor GCC's: the test cannot tell what applies"
   fi
 done
 
@@ -108,5 +118,4 @@ done
 libz=$(grep -m 1 '/libz\.a$' <<<"$(printf '%s\n' "${inputs[@]}")") || fail "no libz.a in $map"
 zlib_version=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"$/\1/p' "$(dirname "$(dirname "$libz")")/include/zlib.h")
 grep -q "^zlib $zlib_version is built into gzpeek.exe" "$notices" || fail "it does not name zlib $zlib_version"
-grep -q 'winpthreads' "$notices" || fail "the winpthreads notice is missing"
-echo "notices: all ${#inputs[@]} toolchain inputs of the link have an entry with its licence; full texts: $(tr '\n' ' ' <<<"$referred")"
+echo "notices: all ${#inputs[@]} toolchain inputs of the link are in ${#package_of_header[@]} entries, each with the terms that apply; full texts: $(tr '\n' ' ' <<<"$referred")"

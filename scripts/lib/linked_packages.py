@@ -1,8 +1,8 @@
 """What a program's link map says is built into it: the archives and objects the
 linker loaded from outside the build (the build's own inputs have relative paths),
-the Debian package that holds each, and the reading of those packages' copyright
-files. The third-party notices and the SBOM both take their components and licences
-from here, so that the two cannot disagree."""
+the Debian package that holds each, the upstream library each belongs to, and the
+reading of those packages' copyright files. The third-party notices and the SBOM
+both take their libraries and licences from here, so that the two cannot disagree."""
 
 import os
 import re
@@ -40,6 +40,56 @@ def built_in(link_map):
     return packages
 
 
+# Where one package holds several upstream libraries, each linked file's library by
+# its name: GCC's runtime libraries, and MinGW-w64's winpthreads beside its C runtime.
+# For each, the folders of the copyright file's Files patterns that it is built from
+# ("*": the stanza for every file that no other names).
+LIBRARY_OF_FILE = [
+    (r"lib(win)?pthread\.a", "winpthreads", ("mingw-w64-libraries/winpthreads/",)),
+    (r"lib(std|sup)c\+\+\.a", "libstdc++", ("*",)),
+    (r"libgcc(_eh)?\.a|crt(begin|end)\w*\.o", "libgcc", ("*",)),
+    (r"libssp(_nonshared)?\.a", "libssp", ("*",)),
+]
+MINGW_RUNTIME = ("MinGW-w64 runtime", ("*", "mingw-w64-crt/"))
+# Folders that a matching pattern names but whose files are not built into a library.
+NOT_BUILT_IN = ("mingw-w64-libraries/winpthreads/tests_pthread/",)
+
+
+def library_of(package, instance, path):
+    """(name, folders) of the upstream library that the linked file PATH belongs to."""
+    base = os.path.basename(path)
+    for pattern, name, folders in LIBRARY_OF_FILE:
+        if re.fullmatch(pattern, base):
+            return name, folders
+    if re.fullmatch(r"mingw-w64-.*-dev", package):
+        return MINGW_RUNTIME
+    return upstream_name(package, instance), ("*",)
+
+
+def libraries(link_map):
+    """The upstream libraries built into the program, sorted by package and name: each
+    a dict of name, package, arch, instance (package:arch, or the package alone),
+    version, folders and files."""
+    found = {}
+    for (package, arch), files in built_in(link_map).items():
+        instance = f"{package}:{arch}" if arch else package
+        version = query("dpkg-query", "-W", "-f=${Version}", instance)
+        for path in files:
+            name, folders = library_of(package, instance, path)
+            library = found.setdefault((package, name), {
+                "name": name, "package": package, "arch": arch, "instance": instance,
+                "version": version, "folders": folders, "files": []})
+            library["files"].append(path)
+    return [found[key] for key in sorted(found)]
+
+
+def upstream_name(package, instance):
+    """The upstream's name where the copyright file gives one, else the source package's."""
+    found = re.search(r"^Upstream-Name:\s*(.+)$", copyright_text(package), re.M)
+    return found.group(1).strip() if found else query(
+        "dpkg-query", "-W", "-f=${source:Package}", instance)
+
+
 def copyright_text(package):
     with open(f"/usr/share/doc/{package}/copyright", encoding="utf-8", errors="replace") as text:
         return text.read()
@@ -65,3 +115,26 @@ def licences_of(stanza):
     found = re.search(r"^License:(.*)$", stanza, re.M)
     words = found.group(1).split() if found else []
     return [w for w in words if w.lower() not in ("and", "or", "with")]
+
+
+def applying_stanzas(text, folders):
+    """Of a machine-readable copyright file: its header, the Files stanzas that apply
+    to a library built from FOLDERS, and the standalone licence paragraphs those name;
+    then the licence lines of those stanzas, each as its words."""
+    parts = stanzas(text)
+    kept, lines = [parts[0]], []
+    for stanza in parts[1:]:
+        files = field(stanza, "Files")
+        if any(("*" in folders and f == "*")
+               or (f.startswith(tuple(d for d in folders if d != "*"))
+                   and not f.startswith(NOT_BUILT_IN))
+               for f in files):
+            kept.append(stanza)
+            found = re.search(r"^License:(.*)$", stanza, re.M)
+            if found:
+                lines.append(found.group(1).split())
+    named = {name for line in lines for name in line}
+    for stanza in parts[1:]:
+        if not field(stanza, "Files") and set(licences_of(stanza)) & named:
+            kept.append(stanza)
+    return kept, lines

@@ -4,11 +4,11 @@
     sbom.py --program FILE --link-map MAP --version X.Y.Z --license SPDX-ID
             [--deb-architecture ARCH --depends "DEPENDS"] OUTPUT
 
-The components built into the program are the Debian packages that hold the
-archives and objects its link map loaded (lib/linked_packages.py, which the
-notices read too),
-each with its version, a purl and, where its copyright file says it, its licence as
-an SPDX expression. A .deb's program also names the packages its Depends field
+The components built into the program are the upstream libraries whose archives
+and objects its link map loaded (lib/linked_packages.py, which the notices read
+too), each with the version and purl of the Debian package it came from and the
+licences of the copyright stanzas that apply to it, the notices' own, as one SPDX
+expression. A .deb's program also names the packages its Depends field
 (from dpkg-shlibdeps) asks for, as shared libraries it needs at run time. The time
 stamp is SOURCE_DATE_EPOCH and the serial number a name-based UUID of the rest of
 the document, so that the same inputs give the same bytes.
@@ -25,14 +25,15 @@ import urllib.parse
 import uuid
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from linked_packages import (built_in, copyright_text, field, licences_of,  # noqa: E402
-                             machine_readable, query, stanzas)
+from linked_packages import (applying_stanzas, copyright_text, libraries,  # noqa: E402
+                             machine_readable, query, upstream_name)
 
-# Debian's short licence names (copyright-format 1.0) and their SPDX identifiers;
-# public-domain has none.
-DEBIAN_TO_SPDX = {"Zlib": "Zlib", "ZPL-2.1": "ZPL-2.1", "MIT": "MIT", "Expat": "MIT",
-                  "BSD-3-clause": "BSD-3-Clause", "BSD-2-clause": "BSD-2-Clause",
-                  "ISC": "ISC", "public-domain": None}
+# Debian's short licence names (copyright-format 1.0), as lower case, and their SPDX
+# identifiers. Any other is a LicenseRef- of its own name (public-domain, Lucent, ...).
+DEBIAN_TO_SPDX = {"zlib": "Zlib", "zpl-2.1": "ZPL-2.1", "mit": "MIT", "expat": "MIT",
+                  "bsd-3-clause": "BSD-3-Clause", "bsd-2-clause": "BSD-2-Clause",
+                  # The NetBSD text is the two-clause BSD licence; SPDX deprecated its id.
+                  "bsd-2-clause-netbsd": "BSD-2-Clause", "isc": "ISC"}
 # Free-form copyright files: a phrase that says the licence, and the expression.
 FREE_FORM = [
     (r"GCC RUNTIME LIBRARY EXCEPTION\s+Version 3\.1", "GPL-3.0-or-later WITH GCC-exception-3.1"),
@@ -41,28 +42,28 @@ FREE_FORM = [
 ]
 
 
-def license_of(package):
-    """The licence of what the package's upstream sources ship, where its copyright
-    file says it: the first Files stanza of a machine-readable one, else a phrase."""
-    text = copyright_text(package)
+def spdx_id(name):
+    return DEBIAN_TO_SPDX.get(name.lower()) or "LicenseRef-" + re.sub(r"[^A-Za-z0-9.-]", "-", name)
+
+
+def license_of(library):
+    """The licences of what the library is built from, as one SPDX expression: of a
+    machine-readable copyright file, every License line of the stanzas that apply to
+    it, joined by AND; of a free-form one, the licence that a phrase of it says."""
+    text = copyright_text(library["package"])
     if machine_readable(text):
-        for stanza in stanzas(text)[1:]:
-            if "*" in field(stanza, "Files"):
-                names = licences_of(stanza)
-                spdx = DEBIAN_TO_SPDX.get(names[0]) if names else None
-                return {"license": {"id": spdx}} if spdx else None
-        return None
+        terms = []
+        for words in applying_stanzas(text, library["folders"])[1]:
+            if "or" in (w.lower() for w in words):  # a choice stays one term
+                line = [f"({' '.join(w.upper() if w.lower() in ('and', 'or') else spdx_id(w) for w in words)})"]
+            else:
+                line = [spdx_id(w) for w in words if w.lower() != "and"]
+            terms += [term for term in line if term not in terms]
+        return {"expression": " AND ".join(terms)} if terms else None
     for phrase, expression in FREE_FORM:
         if re.search(phrase, text, re.S):
             return {"expression": expression}
     return None
-
-
-def upstream_name(package, instance):
-    """The upstream's name where the copyright file gives one, else the source package's."""
-    found = re.search(r"^Upstream-Name:\s*(.+)$", copyright_text(package), re.M)
-    return found.group(1).strip() if found else query(
-        "dpkg-query", "-W", "-f=${source:Package}", instance)
 
 
 def purl(package, version, arch):
@@ -73,16 +74,19 @@ def purl(package, version, arch):
     return f"pkg:deb/debian/{quote(package)}@{quote(version)}?arch={arch}"
 
 
-def component(package, arch, linkage):
+def component(library, linkage):
+    """The component of a library: a dict of name, package, arch and folders."""
+    name, package, arch = library["name"], library["package"], library["arch"]
     instance = f"{package}:{arch}" if arch else package
     version = query("dpkg-query", "-W", "-f=${Version}", instance)
     package_arch = query("dpkg-query", "-W", "-f=${Architecture}", instance)
     reference = purl(package, version, package_arch)
-    entry = {"type": "library", "bom-ref": reference, "name": upstream_name(package, instance),
-             "version": version, "purl": reference,
+    # One package may hold several libraries: each its own reference.
+    entry = {"type": "library", "bom-ref": f"{reference}#{urllib.parse.quote(name)}",
+             "name": name, "version": version, "purl": reference,
              "properties": [{"name": "gzpeek:linkage", "value": linkage},
                             {"name": "gzpeek:debian-package", "value": package}]}
-    licence = license_of(package)
+    licence = license_of(library)
     if licence:
         entry["licenses"] = [licence]
     return entry
@@ -109,13 +113,15 @@ def main():
                    "properties": [{"name": "gzpeek:file", "value": os.path.basename(args.program)}]}
     if args.deb_architecture:
         application["purl"] = purl("gzpeek", args.version, args.deb_architecture)
-    components = [component(name, arch, "static")
-                  for name, arch in sorted(built_in(args.link_map))]
+    components = [component(library, "static") for library in libraries(args.link_map)]
     # Depends: "libc6 (>= 2.36), zlib1g (>= 1:1.1.4)"; each is a package of the .deb's
     # architecture, here through multiarch.
     for dependency in filter(None, (d.strip() for d in args.depends.split(","))):
-        name = dependency.split()[0]
-        components.append(component(name, args.deb_architecture, "shared"))
+        package = dependency.split()[0]
+        instance = f"{package}:{args.deb_architecture}"
+        library = {"name": upstream_name(package, instance), "package": package,
+                   "arch": args.deb_architecture, "folders": ("*",)}
+        components.append(component(library, "shared"))
     epoch = int(os.environ["SOURCE_DATE_EPOCH"])
     document = {
         "bomFormat": "CycloneDX", "specVersion": "1.6", "version": 1,

@@ -98,14 +98,14 @@ for architecture in "${deb_architectures[@]}"; do
   [ "$architecture" = amd64 ] || preset=release-deb-$architecture
   dpkg-deb -x "$first/dist/$deb" "$scratch/deb-$architecture"
   tests/sbom_test.sh "$first/dist/$deb.cdx.json" "$scratch/deb-$architecture/usr/bin/gzpeek" \
-    "$first/build/$preset/gzpeek.map" "zlib1g:$architecture" "$(dpkg-deb -f "$first/dist/$deb" Depends)"
+    "$first/build/$preset/gzpeek.map" "zlib1g:$architecture" --depends "$(dpkg-deb -f "$first/dist/$deb" Depends)"
 done
 for system in win32 win64; do
   preset=windows-release
   [ "$system" = win64 ] && preset=windows64-release
   tests/sbom_test.sh "$first/dist/gzpeek-$version-$system.zip.cdx.json" \
     "$scratch/zip-$system/gzpeek-$version-$system/gzpeek.exe" "$first/build/$preset/gzpeek.map" \
-    libz-mingw-w64-dev
+    libz-mingw-w64-dev --notices "$scratch/zip-$system/gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt"
 done
 
 # Same bytes, the checksums last.

@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
 # Holds a program's SBOM to the program and its link map: the main component's hash is
-# the program's; the components built in are exactly the Debian packages whose
-# archives and objects the link loaded, no more and no fewer; the shared libraries
-# are exactly the packages of its Depends; and zlib is named with the version of the
-# package it came from.
+# the program's; the components built in come from exactly the Debian packages whose
+# archives and objects the link loaded, no more and no fewer, each with a licence;
+# the shared libraries are exactly the packages of its Depends; and zlib is named
+# with the version of the package it came from. With the program's notices, the
+# components built in are exactly the libraries that the notices have an entry for,
+# and each carries every licence that its entry names.
 #
-#   sbom_test.sh DOCUMENT PROGRAM LINK_MAP ZLIB_PACKAGE [DEPENDS]
+#   sbom_test.sh DOCUMENT PROGRAM LINK_MAP ZLIB_PACKAGE [--depends DEPENDS] [--notices FILE]
 set -eu -o pipefail
 
-document=$1 program=$2 map=$3 zlib=$4 depends=${5:-}
+document=$1 program=$2 map=$3 zlib=$4 depends='' notices=''
+shift 4
+while [ $# -gt 0 ]; do
+  case "$1" in
+  --depends) depends=$2 ;;
+  --notices) notices=$2 ;;
+  *) echo "sbom_test.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+  shift 2
+done
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib/copyright.sh"
 fail() {
   echo "sbom: $(basename "$document"): $*" >&2
   exit 1
@@ -40,6 +53,47 @@ built_in=$(listed static)
 needed=$(tr ',' '\n' <<<"$depends" | awk 'NF { print $1 }' | LC_ALL=C sort -u)
 shared=$(listed shared)
 [ "$shared" = "$needed" ] || fail "names as shared $(tr '\n' ' ' <<<"$shared")but Depends is: $depends"
+
+unlicensed=$(jq -r '.components[] | select(any(.properties[]; .name == "gzpeek:linkage" and .value == "static"))
+  | select((.licenses // []) == []) | .name' "$document")
+[ -z "$unlicensed" ] || fail "names no licence for $(tr '\n' ' ' <<<"$unlicensed")"
+
+# A Debian licence name as the SBOM writes it in SPDX: its identifier, or a LicenseRef.
+spdx_of() {
+  case "${1,,}" in
+  zlib) echo Zlib ;;
+  zpl-2.1) echo ZPL-2.1 ;;
+  expat | mit) echo MIT ;;
+  bsd-3-clause) echo BSD-3-Clause ;;
+  bsd-2-clause | bsd-2-clause-netbsd) echo BSD-2-Clause ;;
+  isc) echo ISC ;;
+  *) echo "LicenseRef-${1//[^A-Za-z0-9.-]/-}" ;;
+  esac
+}
+if [ -n "$notices" ]; then
+  text=$(tr -d '\r' <"$notices")
+  headers=$(grep -E '^.+, from [^ ]+ [^ ]+$' <<<"$text") || fail "$notices has no library entries"
+  named=$(awk -F', from ' '{ split($2, words, " "); print $1 "\t" words[1] }' <<<"$headers" | LC_ALL=C sort)
+  components=$(jq -r '.components[] | select(any(.properties[]; .name == "gzpeek:linkage" and .value == "static"))
+    | [.name, (.properties[] | select(.name == "gzpeek:debian-package") | .value)] | @tsv' "$document" |
+    LC_ALL=C sort)
+  [ "$components" = "$named" ] ||
+    fail "its libraries built in are $(tr '\n\t' '; ' <<<"$components")but the notices have entries for $(tr '\n\t' '; ' <<<"$named")"
+  while IFS=$'\t' read -r library package; do
+    entry=$(awk -v header="$library, from $package " '
+      /^=+$/ { if (inside && seen) exit; if (inside) { seen = 1; next } }
+      inside && seen { print; next }
+      index($0, header) == 1 { inside = 1 }' <<<"$text")
+    expression=$(jq -r --arg name "$library" --arg package "$package" '.components[]
+      | select(.name == $name and any(.properties[]; .name == "gzpeek:debian-package" and .value == $package))
+      | .licenses[] | .expression // .license.id' "$document")
+    for licence in $(licence_names "$entry"); do
+      id=$(spdx_of "$licence")
+      grep -Fxq -- "$id" <<<"$(grep -oE '[^ ()]+' <<<"$expression")" ||
+        fail "$library ($package) lacks $id ($licence, which the notices name for it): $expression"
+    done
+  done <<<"$named"
+fi
 
 version=$(dpkg-query -W -f='${Version}' "$zlib")
 jq -e --arg version "$version" 'any(.components[]; .name == "zlib" and .version == $version)' \

@@ -1,11 +1,15 @@
-"""Draws the benchmark's chart: instructions against input file size, one line per
-command, both axes logarithmic, as a self-contained SVG with no dependencies.
+"""Draws the benchmarks' charts as self-contained SVGs with no dependencies.
 
     write_svg(path, series)
-        series: {command: [(file bytes, instructions, joined), ...]}
+        Instructions against input file size, one line per command, both axes
+        logarithmic. series: {command: [(file bytes, instructions, joined), ...]}.
+        Points with joined true (the text inputs) are drawn as one line per command;
+        the others (incompressible data, a different kind of input) as rings beside it.
 
-Points with joined true (the text inputs) are drawn as one line per command; the
-others (incompressible data, a different kind of input) as rings beside it.
+    write_bars_svg(path, title, groups)
+        Seconds as horizontal bars, one group per input, one bar per program, on a
+        linear scale. groups: {input: {program: seconds}}, every group naming the same
+        programs in the same order.
 """
 import math
 
@@ -82,6 +86,47 @@ def write_svg(path, series):
     out.append(f'<circle cx="{LEFT + plot_w + 28}" cy="{ly}" r="3.5" fill="white" '
                f'stroke="#444" stroke-width="1.5"/>')
     out.append(f'<text x="{LEFT + plot_w + 46}" y="{ly + 4}">ring: incompressible input</text>')
+    out.append("</svg>")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+def write_bars_svg(path, title, groups):
+    programs = list(next(iter(groups.values())))
+    longest = max(seconds for bars in groups.values() for seconds in bars.values())
+    bar, gap, left, right, top = 16, 22, 270, 90, 50
+    plot_w = WIDTH - left - right
+    height = top + len(groups) * (18 + len(programs) * bar + gap) + 40
+    step = next(s for s in (0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50) if longest / s <= 8)
+
+    def px(seconds):
+        return left + plot_w * seconds / (step * math.ceil(longest / step))
+
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{WIDTH}" height="{height}" '
+           f'viewBox="0 0 {WIDTH} {height}" font-family="sans-serif" font-size="12">',
+           f'<rect width="{WIDTH}" height="{height}" fill="white"/>',
+           f'<text x="{left}" y="24" font-size="15">{title}</text>']
+    bottom = height - 40
+    for index in range(math.ceil(longest / step) + 1):
+        x = px(index * step)
+        out.append(f'<line x1="{x:.1f}" y1="{top - 8}" x2="{x:.1f}" y2="{bottom}" '
+                   f'stroke="#ddd"/>')
+        out.append(f'<text x="{x:.1f}" y="{bottom + 16}" text-anchor="middle">'
+                   f'{index * step:g} s</text>')
+    y = top
+    for group, bars in groups.items():
+        out.append(f'<text x="8" y="{y + 12}" font-weight="bold">{group}</text>')
+        y += 18
+        for index, name in enumerate(programs):
+            colour = COLOURS[index % len(COLOURS)]
+            seconds = bars[name]
+            text = name.replace("&", "&amp;").replace("<", "&lt;")
+            out.append(f'<text x="{left - 8}" y="{y + bar - 4}" text-anchor="end">{text}</text>')
+            out.append(f'<rect x="{left}" y="{y + 2}" width="{px(seconds) - left:.1f}" '
+                       f'height="{bar - 4}" fill="{colour}"/>')
+            out.append(f'<text x="{px(seconds) + 6:.1f}" y="{y + bar - 4}">{seconds:.2f} s</text>')
+            y += bar
+        y += gap
     out.append("</svg>")
     with open(path, "w") as f:
         f.write("\n".join(out) + "\n")

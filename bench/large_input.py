@@ -1,33 +1,57 @@
-"""Times gzpeek on large inputs: a small gzip member followed by zero bytes.
+"""Times gzpeek's loader on large files, against a plain fgetc loop and the limit.
 
-The decoder stops at the member's end, so what grows with the size is the loader,
-which reads every byte. The files are sparse, so the figures are the loader's own
-work rather than the disk's.
+    large_input.py WORKDIR SIZE_MIB... --deb GZPEEK --static GZPEEK --fgetc PROGRAM
+                   --one-read PROGRAM [--wine WINE_RUN EXE32 EXE64] [--svg PATH]
 
-    large_input.py GZPEEK WORKDIR SIZE_MIB... [--windows WINE_RUN GZPEEK_EXE SIZE_MIB...]
-
-The Linux rows check the memory target: peak RSS at most 1.05 times the file plus
-2 MiB. The Windows rows run the 32-bit gzpeek.exe under Wine, whose strings hold at
-most 1 GiB - 1 bytes: a file up to that shows its data, a larger one gets the
-one-line message at once.
+Each input is SIZE_MIB MiB of random bytes compressed with gzip -1, so the file is
+as large as its data and the disk's page cache holds it after the first run. gzpeek
+decodes only its first 512 bytes; what grows with the file is the loader, which
+reads every byte. Every program runs on the same files in one run, best of RUNS:
+the .deb's gzpeek, the static build, both gzpeek.exe under Wine (each run after one
+that starts Wine's server, so the time is gzpeek's), a static C loop of fgetc, and
+the limit: one read() of the whole file into one buffer of its size. gzpeek's
+output is checked, then the targets on the largest input: the 32-bit gzpeek.exe at
+most 1.5 times the .deb's gzpeek, the .deb's gzpeek at most 3 times the limit, and
+the peak RSS of each Linux gzpeek at most 1.05 times the file plus 2 MiB. --svg
+draws the times as bars.
 """
-import gzip
+import argparse
 import os
+import random
 import subprocess
 import sys
 import tempfile
 import time
 
+from chart import write_bars_svg
 from peak_rss import peak_rss
 
 RUNS = 3
 MIB = 1 << 20
+DEB = "gzpeek (.deb build)"
+STATIC = "gzpeek (static build)"
+EXE32 = "gzpeek.exe (32-bit, Wine)"
+EXE64 = "gzpeek.exe (64-bit, Wine)"
+FGETC = "fgetc loop (static C)"
+ONE_READ = "one read() of the whole file (static C)"
+# (program, yardstick, most) on the largest input, in wall time.
+TARGETS = [(EXE32, DEB, 1.5), (DEB, ONE_READ, 3.0)]
 
 
-def make_input(path, size):
-    with open(path, "wb") as f:
-        f.write(gzip.compress(b"abc", mtime=0))
-        f.truncate(size)
+def make_input(path, mib, seed):
+    """Writes mib MiB of random bytes through gzip -1; returns the first 512."""
+    rng = random.Random(seed)
+    with open(path, "wb") as out:
+        gzip = subprocess.Popen(["gzip", "-1", "-n", "-c"], stdin=subprocess.PIPE, stdout=out)
+        head = b""
+        for _ in range(mib):  # randbytes takes at most 256 MiB at once
+            chunk = rng.randbytes(MIB)
+            head = head or chunk[:512]
+            gzip.stdin.write(chunk)
+        gzip.stdin.close()
+        if gzip.wait() != 0:
+            sys.exit("gzip -1 failed")
+    return head
 
 
 def timed(argv, workdir):
@@ -44,53 +68,84 @@ def timed(argv, workdir):
     return seconds, done
 
 
-def linux_rows(gzpeek, workdir, sizes):
-    path = os.path.join(workdir, "input.txt.gz")
-    print("| input | best of %d | ns per byte | peak RSS | RSS / input | target (1.05 × input + 2 MiB) |"
-          % RUNS)
-    print("| ---: | ---: | ---: | ---: | ---: | --- |")
-    for mib in sizes:
-        size = mib * MIB
-        make_input(path, size)
-        runs = [timed([gzpeek], workdir) for _ in range(RUNS)]
-        if any(done.returncode != 0 or done.stdout != b'Data: "abc"\n' for _, done in runs):
-            sys.exit("unexpected result: %r" % (runs[0][1],))
-        best = min(seconds for seconds, _ in runs)
-        rss = peak_rss([gzpeek], workdir)
-        met = "met" if rss <= 1.05 * size + 2 * MIB else "MISSED"
-        print("| %d MiB | %.3f s | %.2f | %.0f MiB | %.3f | %s |"
-              % (mib, best, best * 1e9 / size, rss / MIB, rss / size, met))
-        os.remove(path)
-
-
-def windows_rows(wine_run, gzpeek_exe, workdir, sizes):
-    path = os.path.join(workdir, "input.txt.gz")
-    idle = os.path.join(workdir, "idle")
-    os.makedirs(idle, exist_ok=True)
-    print()
-    print("| 32-bit Windows (Wine) | time | exit status | what it wrote |")
-    print("| ---: | ---: | ---: | --- |")
-    for mib in sizes:
-        make_input(path, mib * MIB)
-        timed([wine_run, gzpeek_exe], idle)  # Wine's server up, so the time is gzpeek's
-        seconds, done = timed([wine_run, gzpeek_exe], workdir)
-        wrote = (done.stdout or done.stderr).decode(errors="replace").strip()
-        print("| %d MiB | %.1f s | %d | `%s` |" % (mib, seconds, done.returncode, wrote))
-        os.remove(path)
+def best_time(name, argv, workdir, expected):
+    """The least of RUNS wall times; exits when a gzpeek shows other than expected."""
+    best = None
+    for _ in range(RUNS):
+        seconds, done = timed(argv, workdir)
+        if name.startswith("gzpeek") and (done.returncode != 0 or done.stdout != expected):
+            sys.exit(f"{name} ended with {done.returncode} and wrote {done.stdout[:60]!r} "
+                     f"{done.stderr[:200]!r}")
+        best = seconds if best is None else min(best, seconds)
+    return best
 
 
 def main():
-    args = sys.argv[1:]
-    windows = []
-    if "--windows" in args:
-        at = args.index("--windows")
-        args, windows = args[:at], args[at + 1:]
-    gzpeek, workdir, *sizes = args
-    linux_rows(os.path.abspath(gzpeek), workdir, [int(w) for a in sizes for w in a.split()])
-    if windows:
-        wine_run, gzpeek_exe, *win_sizes = windows
-        windows_rows(os.path.abspath(wine_run), os.path.abspath(gzpeek_exe), workdir,
-                     [int(w) for a in win_sizes for w in a.split()])
+    parser = argparse.ArgumentParser()
+    parser.add_argument("workdir")
+    parser.add_argument("sizes", nargs="+")
+    for option in ("--deb", "--static", "--fgetc", "--one-read"):
+        parser.add_argument(option, required=True)
+    parser.add_argument("--wine", nargs=3, metavar=("WINE_RUN", "EXE32", "EXE64"))
+    parser.add_argument("--svg")
+    args = parser.parse_args()
+    sizes = [int(word) for size in args.sizes for word in size.split()]
+
+    programs = {DEB: [args.deb], STATIC: [args.static]}
+    if args.wine:
+        wine_run, exe32, exe64 = map(os.path.abspath, args.wine)
+        programs[EXE32] = [wine_run, exe32]
+        programs[EXE64] = [wine_run, exe64]
+    programs[FGETC] = [args.fgetc]
+    programs[ONE_READ] = [args.one_read]
+    programs = {name: [os.path.abspath(argv[0]), *argv[1:]] for name, argv in programs.items()}
+    idle = os.path.join(args.workdir, "idle")
+    os.makedirs(idle, exist_ok=True)
+    path = os.path.join(args.workdir, "input.txt.gz")
+
+    times, rss = {}, {}
+    for seed, mib in enumerate(sizes):
+        head = make_input(path, mib, seed)
+        line = b'Data: "' + head + b'"\n'
+        size = os.path.getsize(path)
+        for name, argv in programs.items():
+            if name.startswith("gzpeek.exe"):
+                timed(argv, idle)  # Wine's server up
+            expected = line.replace(b"\n", b"\r\n") if name.startswith("gzpeek.exe") else line
+            times[(mib, name)] = best_time(name, argv, args.workdir, expected)
+        for name in (DEB, STATIC):
+            rss[(mib, name)] = (peak_rss(programs[name], args.workdir), size)
+        os.remove(path)
+
+    print(f"Best of {RUNS} wall times; each ratio is to the {DEB} on the same file.")
+    print()
+    print("| program | " + " | ".join(f"{mib} MiB | × .deb" for mib in sizes) + " |")
+    print("| --- |" + " ---: | ---: |" * len(sizes))
+    for name in programs:
+        cells = [f"{times[(mib, name)]:.3f} s | {times[(mib, name)] / times[(mib, DEB)]:.2f}"
+                 for mib in sizes]
+        print(f"| {name} | " + " | ".join(cells) + " |")
+    print()
+    print("| program | input | peak RSS | RSS / file | target (1.05 × file + 2 MiB) |")
+    print("| --- | ---: | ---: | ---: | --- |")
+    for (mib, name), (peak, size) in rss.items():
+        met = peak <= 1.05 * size + 2 * MIB
+        print(f"| {name} | {mib} MiB | {peak / MIB:.0f} MiB | {peak / size:.3f} | "
+              f"{'met' if met else 'MISSED'} |")
+    print()
+    largest = sizes[-1]
+    print(f"Targets on the {largest} MiB file, in wall time:")
+    for name, yardstick, most in TARGETS:
+        if (largest, name) not in times:
+            print(f"- {name}: at most {most} times {yardstick}: not measured")
+            continue
+        ratio = times[(largest, name)] / times[(largest, yardstick)]
+        print(f"- {name}: at most {most} times {yardstick}: {ratio:.2f}: "
+              + ("met" if ratio <= most else "MISSED"))
+    if args.svg:
+        write_bars_svg(args.svg, f"Wall time to show the first 512 bytes, best of {RUNS}",
+                       {f"{mib} MiB": {name: times[(mib, name)] for name in programs}
+                        for mib in sizes})
 
 
 if __name__ == "__main__":

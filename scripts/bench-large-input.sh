@@ -1,35 +1,68 @@
 #!/usr/bin/env bash
-# Benchmark, not a test: runs a Release gzpeek on inputs of 16 MiB up to 1 GiB and
-# prints a Markdown table of time and peak memory, to show that the whole-file loader
-# costs time in step with the file's size and holds one copy of it. Then runs the
-# 32-bit Windows gzpeek.exe under Wine on a 1000 MiB and an 1100 MiB file, either side
-# of its 1 GiB string limit.
+# Benchmark, not a test: the loader on large files. Builds the programs a release
+# ships (the .deb's gzpeek, both gzpeek.exe, which run under Wine), the static build,
+# a static C loop of fgetc and the limit, a static C program that reads the whole file
+# with one read(), runs them all on the same incompressible inputs (256 MiB and
+# 1000 MiB by default) and prints a Markdown table of wall times and peak memory, with
+# the targets on the largest input checked. Draws the times in
+# build/bench/large-input.svg.
 #
-#   scripts/bench-large-input.sh [SIZE_MIB...]     (default: 16 64 256 1024)
+#   scripts/bench-large-input.sh [--update-docs] [SIZE_MIB...]
 #
-# GZPEEK_SKIP_WINDOWS=1 leaves out the Windows rows.
+# --update-docs draws docs/large-input.svg instead and writes the table, dated, to
+# docs/large-input-figures.md. GZPEEK_SKIP_WINDOWS=1 leaves out the Windows programs.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 
-packages=(cmake make g++ zlib1g-dev python3 time)
-windows=()
+svg=build/bench/large-input.svg sizes=()
+for arg in "$@"; do
+  case "$arg" in
+  --update-docs) svg=docs/large-input.svg ;;
+  [0-9]*) sizes+=("$arg") ;;
+  *) echo "usage: scripts/bench-large-input.sh [--update-docs] [SIZE_MIB...]" >&2; exit 2 ;;
+  esac
+done
+[ ${#sizes[@]} -gt 0 ] || sizes=(256 1000)
+packages=(cmake make g++ zlib1g-dev libc6-dev dpkg-dev python3 time gzip)
+presets=(release release-deb)
 if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
-  packages+=(g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386)
-  . scripts/lib/bench-wine.sh
-  windows=(--windows "$(command -v wine)" build/windows-release/bin/gzpeek.exe 1000 1100)
+  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev groff-base wine
+    wine32:i386 wine64)
+  presets+=(windows-release windows64-release)
 fi
 require_packages "${packages[@]}"
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" >/dev/null
-if [ ${#windows[@]} -gt 0 ]; then
-  cmake --preset windows-release >/dev/null
-  cmake --build --preset windows-release -j "$(nproc)" >/dev/null
-  use_bench_wine_prefix
-fi
+. scripts/lib/bench-programs.sh
+build_presets "${presets[@]}"
 
 work=$(mktemp -d)
-# Remove the inputs, and wait for the Wine server so that nothing is left running.
-trap 'rm -rf "$work"; [ ${#windows[@]} -eq 0 ] || wineserver -w 2>/dev/null || true' EXIT
-/usr/bin/python3 bench/large_input.py build/release/bin/gzpeek "$work" "${@:-16 64 256 1024}" \
-  "${windows[@]}"
+trap 'rm -rf "$work"' EXIT
+unpack_deb_gzpeek "$work/deb"
+gcc -O2 -static -o "$work/getc_loop" bench/getc_loop.c
+gcc -O2 -static -o "$work/one_read" bench/one_read.c
+wine=()
+if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
+  . scripts/lib/bench-wine.sh
+  use_bench_wine_prefix
+  # Wait for the Wine server, so that nothing is left running.
+  trap 'wineserver -w; rm -rf "$work"' EXIT
+  wine=(--wine "$(command -v wine)" build/windows-release/bin/gzpeek.exe
+    build/windows64-release/bin/gzpeek.exe)
+fi
+mkdir -p "$work/run" "$(dirname "$svg")"
+/usr/bin/python3 bench/large_input.py "$work/run" "${sizes[@]}" \
+  --deb "$work/deb/root/usr/bin/gzpeek" --static build/release/bin/gzpeek \
+  --fgetc "$work/getc_loop" --one-read "$work/one_read" "${wine[@]}" --svg "$svg" |
+  tee "$work/figures"
+echo "chart: $svg"
+if [ "$svg" = docs/large-input.svg ]; then
+  {
+    echo "# Large-input figures"
+    echo
+    echo "Measured on $(date -u +%Y-%m-%d) at commit $(git rev-parse --short HEAD 2>/dev/null || echo '(no git)')"
+    echo "by \`scripts/bench-large-input.sh $*\`, on $(nproc) cores, each input in the page cache."
+    echo
+    cat "$work/figures"
+  } >docs/large-input-figures.md
+  echo "figures: docs/large-input-figures.md"
+fi

@@ -32,17 +32,12 @@ if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
   presets+=(windows-release windows64-release)
 fi
 require_packages "${packages[@]}"
-for preset in "${presets[@]}"; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
-done
+. scripts/lib/bench-programs.sh
+build_presets "${presets[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The .deb's own gzpeek, stripped as it is packed.
-(cd build/release-deb && cpack -G DEB -B "$work/deb") >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log"; exit 1; }
-dpkg-deb -x "$work"/deb/gzpeek_*.deb "$work/deb/root"
+unpack_deb_gzpeek "$work/deb"
 gcc -O2 -static -o "$work/floor" bench/floor.c
 gcc -O2 -o "$work/floor-dynamic" bench/floor.c
 gcc -O2 -static -o "$work/getc_loop" bench/getc_loop.c

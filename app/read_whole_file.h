@@ -11,9 +11,10 @@ namespace gzpeek {
 //
 // Returns true once the file is open, whatever reading brings: a read error ends the
 // reading and keeps the bytes read so far. Returns false, leaving contents as it was,
-// when the file cannot be opened. May throw std::bad_alloc or std::length_error while
-// growing contents; for a regular file that is already before its first byte is
-// read, since room for all of it is taken at once.
+// when the file cannot be opened. May throw std::bad_alloc for the stream's 64 KiB
+// buffer, and std::bad_alloc or std::length_error while growing contents; for a
+// regular file that is already before its first byte is read, since room for all of
+// it is taken at once.
 bool readWholeFile(const std::string& path, std::string& contents);
 
 }  // namespace gzpeek

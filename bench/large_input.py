@@ -6,10 +6,11 @@
 Each input is SIZE_MIB MiB of random bytes compressed with gzip -1, so the file is
 as large as its data and the disk's page cache holds it after the first run. gzpeek
 decodes only its first 512 bytes; what grows with the file is the loader, which
-reads every byte. Every program runs on the same files in one run, best of RUNS:
-the .deb's gzpeek, the static build, both gzpeek.exe under Wine (each run after one
-that starts Wine's server, so the time is gzpeek's), a static C loop of fgetc, and
-the limit: one read() of the whole file into one buffer of its size. gzpeek's
+reads every byte. Every program runs on the same files in one run, each taking its
+turn RUNS times, best of RUNS: the .deb's gzpeek, the static build, both gzpeek.exe
+under Wine (each run after one that starts Wine's server, so the time is gzpeek's),
+a static C loop of fgetc, and the limit: one read() of the whole file into one
+buffer of its size. gzpeek's
 output is checked, then the targets on the largest input: the 32-bit gzpeek.exe at
 most 1.5 times the .deb's gzpeek, the .deb's gzpeek at most 3 times the limit, and
 the peak RSS of each Linux gzpeek at most 1.05 times the file plus 2 MiB. --svg
@@ -26,7 +27,7 @@ import time
 from chart import write_bars_svg
 from peak_rss import peak_rss
 
-RUNS = 3
+RUNS = 5
 MIB = 1 << 20
 DEB = "gzpeek (.deb build)"
 STATIC = "gzpeek (static build)"
@@ -68,15 +69,20 @@ def timed(argv, workdir):
     return seconds, done
 
 
-def best_time(name, argv, workdir, expected):
-    """The least of RUNS wall times; exits when a gzpeek shows other than expected."""
-    best = None
+def best_times(programs, workdir, idle, expected):
+    """{program: the least of RUNS wall times}, the programs taking turns, so that a
+    slower spell of a shared machine falls on all of them alike. Exits when a gzpeek
+    shows other than its expected line."""
+    best = {}
     for _ in range(RUNS):
-        seconds, done = timed(argv, workdir)
-        if name.startswith("gzpeek") and (done.returncode != 0 or done.stdout != expected):
-            sys.exit(f"{name} ended with {done.returncode} and wrote {done.stdout[:60]!r} "
-                     f"{done.stderr[:200]!r}")
-        best = seconds if best is None else min(best, seconds)
+        for name, argv in programs.items():
+            if name.startswith("gzpeek.exe"):
+                timed(argv, idle)  # Wine's server up, so the time is gzpeek's
+            seconds, done = timed(argv, workdir)
+            if name.startswith("gzpeek") and (done.returncode != 0 or done.stdout != expected[name]):
+                sys.exit(f"{name} ended with {done.returncode} and wrote {done.stdout[:60]!r} "
+                         f"{done.stderr[:200]!r}")
+            best[name] = min(best.get(name, seconds), seconds)
     return best
 
 
@@ -108,11 +114,11 @@ def main():
         head = make_input(path, mib, seed)
         line = b'Data: "' + head + b'"\n'
         size = os.path.getsize(path)
-        for name, argv in programs.items():
-            if name.startswith("gzpeek.exe"):
-                timed(argv, idle)  # Wine's server up
-            expected = line.replace(b"\n", b"\r\n") if name.startswith("gzpeek.exe") else line
-            times[(mib, name)] = best_time(name, argv, args.workdir, expected)
+        # Windows' text mode writes each newline, the data's too, as CR LF.
+        expected = {name: line.replace(b"\n", b"\r\n") if name.startswith("gzpeek.exe") else line
+                    for name in programs}
+        for name, seconds in best_times(programs, args.workdir, idle, expected).items():
+            times[(mib, name)] = seconds
         for name in (DEB, STATIC):
             rss[(mib, name)] = (peak_rss(programs[name], args.workdir), size)
         os.remove(path)

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <vector>
 
 namespace gzpeek {
 
@@ -50,16 +49,18 @@ int nextByteOf(std::FILE* file) {
 
 bool readWholeFile(const std::string& path, std::string& contents) {
   // Declared before the stream, so that it outlives it.
-  std::vector<char> buffer;
+  std::unique_ptr<char[]> buffer;
   // "b": no CR LF folding and no stop at a 0x1A byte on Windows.
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                              &std::fclose);
   if (file == nullptr) {
     return false;
   }
-  // Should setvbuf refuse, the runtime's own buffer serves as well.
-  buffer.resize(kReadBufferSize);
-  static_cast<void>(std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size()));
+  // Taken once the file is open, and left unset: make_unique would zero its 64 KiB,
+  // a third of a small file's run. Should setvbuf refuse, the runtime's own serves.
+  // NOLINTNEXTLINE(modernize-make-unique)
+  buffer.reset(new char[kReadBufferSize]);
+  static_cast<void>(std::setvbuf(file.get(), buffer.get(), _IOFBF, kReadBufferSize));
 
   contents.clear();
   // Room for the whole file up front: the string then holds one copy of it instead of

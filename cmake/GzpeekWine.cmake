@@ -1,7 +1,7 @@
 # Windows programs built on Linux run under Wine: tests, and test discovery at build
 # time, go through build/.../wine-run, which keeps a Wine prefix beside it, in the build tree.
 # Only a build with tests runs anything: building gzpeek.exe alone needs no Wine.
-if(CMAKE_CROSSCOMPILING AND WIN32 AND GZPEEK_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+if(CMAKE_CROSSCOMPILING AND WIN32 AND gzpeek_tests AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(GZPEEK_WINE wine REQUIRED)
   # Wine's path in single quotes, each quote of its own written as '\''.
   string(REPLACE "'" "'\\''" GZPEEK_WINE_QUOTED "${GZPEEK_WINE}")

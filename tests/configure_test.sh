@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# gzpeek builds from its sources where GoogleTest is missing: with GoogleTest hidden
+# from CMake (CMAKE_DISABLE_FIND_PACKAGE_GTest), configuring with the defaults succeeds,
+# says in one line that the tests are not built and why, and defines no test; asking
+# for the tests with -DGZPEEK_BUILD_TESTS=ON fails at configure, naming the package to
+# install; -DGZPEEK_BUILD_TESTS=OFF succeeds without a word of the tests.
+#
+#   configure_test.sh SOURCE_DIR CMAKE CTEST CXX_COMPILER
+set -eu -o pipefail
+
+source_dir=$1 cmake=$2 ctest=$3 compiler=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "configure: $*" >&2
+  exit 1
+}
+
+# configure NAME [CMAKE_ARGUMENT...]: its status, its output in $work/NAME.log.
+configure() {
+  local name=$1
+  shift
+  local status=0
+  "$cmake" -S "$source_dir" -B "$work/$name" -DCMAKE_CXX_COMPILER="$compiler" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON "$@" >"$work/$name.log" 2>&1 || status=$?
+  return "$status"
+}
+said_not_built() {
+  grep -c 'gzpeek: the tests are not built: GoogleTest was not found' "$work/$1.log" || true
+}
+
+configure default || { cat "$work/default.log" >&2; fail "the default configure fails without GoogleTest"; }
+[ "$(said_not_built default)" -eq 1 ] ||
+  { cat "$work/default.log" >&2; fail "the default configure does not say once that the tests are not built"; }
+tests=$("$ctest" --test-dir "$work/default" -N | sed -n 's/^Total Tests: //p')
+[ "${tests:-0}" -eq 0 ] || fail "the default configure without GoogleTest defines $tests tests"
+
+if configure on -DGZPEEK_BUILD_TESTS=ON; then
+  fail "-DGZPEEK_BUILD_TESTS=ON without GoogleTest configures"
+fi
+# CMake wraps its error messages: the words are read across the line breaks.
+grep -q 'GoogleTest was not found: install libgtest-dev' <<<"$(tr -s ' \n' '  ' <"$work/on.log")" ||
+  { cat "$work/on.log" >&2; fail "-DGZPEEK_BUILD_TESTS=ON fails without naming the package to install"; }
+
+configure off -DGZPEEK_BUILD_TESTS=OFF || { cat "$work/off.log" >&2; fail "-DGZPEEK_BUILD_TESTS=OFF fails"; }
+[ "$(said_not_built off)" -eq 0 ] || fail "-DGZPEEK_BUILD_TESTS=OFF still speaks of GoogleTest"
+echo "configure: without GoogleTest, the default builds gzpeek alone and says so once; ON fails naming libgtest-dev; OFF is silent"

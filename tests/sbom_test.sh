@@ -95,6 +95,15 @@ if [ -n "$notices" ]; then
   done <<<"$named"
 fi
 
+# glibc's start-up code is glibc to a scanner, whichever package it came from (the
+# cross toolchains' libc6-dev-ARCH-cross are named after their source package).
+for package in $(grep -E '^libc6-dev' <<<"$linked" || true); do
+  version=$(dpkg-query -W -f='${Version}' "$package")
+  jq -e --arg version "$version" --arg package "$package" 'any(.components[]; .name == "glibc"
+    and .version == $version and any(.properties[]; .name == "gzpeek:debian-package" and .value == $package))' \
+    "$document" >/dev/null || fail "does not name glibc $version ($package) among the libraries built in"
+done
+
 version=$(dpkg-query -W -f='${Version}' "$zlib")
 jq -e --arg version "$version" 'any(.components[]; .name == "zlib" and .version == $version)' \
   "$document" >/dev/null || fail "does not name zlib $version ($zlib)"

@@ -40,17 +40,21 @@ def built_in(link_map):
     return packages
 
 
-# Where one package holds several upstream libraries, each linked file's library by
-# its name: GCC's runtime libraries, and MinGW-w64's winpthreads beside its C runtime.
-# For each, the folders of the copyright file's Files patterns that it is built from
-# ("*": the stanza for every file that no other names).
+# The upstream library of each linked file, by its package and its name, where the
+# package's own name would not say it: MinGW-w64's winpthreads beside its C runtime,
+# glibc's start-up code from the cross toolchains' packages too, and GCC's runtime
+# libraries. For each, the folders of the copyright file's Files patterns that it is
+# built from ("*": the stanza for every file that no other names). The first match
+# counts.
 LIBRARY_OF_FILE = [
-    (r"lib(win)?pthread\.a", "winpthreads", ("mingw-w64-libraries/winpthreads/",)),
-    (r"lib(std|sup)c\+\+\.a", "libstdc++", ("*",)),
-    (r"libgcc(_eh)?\.a|crt(begin|end)\w*\.o", "libgcc", ("*",)),
-    (r"libssp(_nonshared)?\.a", "libssp", ("*",)),
+    (r"mingw-w64-.*-dev", r"lib(win)?pthread\.a", "winpthreads",
+     ("mingw-w64-libraries/winpthreads/",)),
+    (r"mingw-w64-.*-dev", r".*", "MinGW-w64 runtime", ("*", "mingw-w64-crt/")),
+    (r"libc6-dev(-.*-cross)?", r".*", "glibc", ("*",)),
+    (r".*", r"lib(std|sup)c\+\+\.a", "libstdc++", ("*",)),
+    (r".*", r"libgcc(_eh)?\.a|crt(begin|end)\w*\.o", "libgcc", ("*",)),
+    (r".*", r"libssp(_nonshared)?\.a", "libssp", ("*",)),
 ]
-MINGW_RUNTIME = ("MinGW-w64 runtime", ("*", "mingw-w64-crt/"))
 # Folders that a matching pattern names but whose files are not built into a library.
 NOT_BUILT_IN = ("mingw-w64-libraries/winpthreads/tests_pthread/",)
 
@@ -58,11 +62,9 @@ NOT_BUILT_IN = ("mingw-w64-libraries/winpthreads/tests_pthread/",)
 def library_of(package, instance, path):
     """(name, folders) of the upstream library that the linked file PATH belongs to."""
     base = os.path.basename(path)
-    for pattern, name, folders in LIBRARY_OF_FILE:
-        if re.fullmatch(pattern, base):
+    for package_pattern, file_pattern, name, folders in LIBRARY_OF_FILE:
+        if re.fullmatch(package_pattern, package) and re.fullmatch(file_pattern, base):
             return name, folders
-    if re.fullmatch(r"mingw-w64-.*-dev", package):
-        return MINGW_RUNTIME
     return upstream_name(package, instance), ("*",)
 
 

@@ -41,7 +41,7 @@ int nextByteOf(std::FILE* file) {
 #ifdef _WIN32
   return _fgetc_nolock(file);
 #else
-  return getc_unlocked(file);
+  return getc_unlocked(file);  // NOLINT(concurrency-mt-unsafe): no other thread has the stream
 #endif
 }
 
@@ -58,7 +58,7 @@ bool readWholeFile(const std::string& path, std::string& contents) {
   }
   // Taken once the file is open, and left unset: make_unique would zero its 64 KiB,
   // a third of a small file's run. Should setvbuf refuse, the runtime's own serves.
-  // NOLINTNEXTLINE(modernize-make-unique)
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory,modernize-make-unique): the same, not zeroed
   buffer.reset(new char[kReadBufferSize]);
   static_cast<void>(std::setvbuf(file.get(), buffer.get(), _IOFBF, kReadBufferSize));
 

@@ -43,12 +43,8 @@ while read -r input; do
 done <<<"$loaded"
 mapfile -t inputs < <(printf '%s\n' "${inputs[@]}" | LC_ALL=C sort -u)
 
-# The entry under a header line: what follows its rule, up to the next entry's rule.
 entry_of() {
-  awk -v header="$1" '
-    /^=+$/ { if (inside && seen) exit; if (inside) { seen = 1; next } }
-    inside && seen { print; next }
-    $0 == header { inside = 1 }' "$notices"
+  notices_entry "$notices" "$1"
 }
 
 # Each input under an entry "LIBRARY, from PACKAGE VERSION" of its package.

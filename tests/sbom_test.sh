@@ -71,19 +71,21 @@ spdx_of() {
   esac
 }
 if [ -n "$notices" ]; then
-  text=$(tr -d '\r' <"$notices")
-  headers=$(grep -E '^.+, from [^ ]+ [^ ]+$' <<<"$text") || fail "$notices has no library entries"
+  text=$(mktemp)
+  trap 'rm -f "$text"' EXIT
+  tr -d '\r' <"$notices" >"$text"
+  headers=$(grep -E '^.+, from [^ ]+ [^ ]+$' "$text") || fail "$notices has no library entries"
   named=$(awk -F', from ' '{ split($2, words, " "); print $1 "\t" words[1] }' <<<"$headers" | LC_ALL=C sort)
   components=$(jq -r '.components[] | select(any(.properties[]; .name == "gzpeek:linkage" and .value == "static"))
     | [.name, (.properties[] | select(.name == "gzpeek:debian-package") | .value)] | @tsv' "$document" |
     LC_ALL=C sort)
   [ "$components" = "$named" ] ||
     fail "its libraries built in are $(tr '\n\t' '; ' <<<"$components")but the notices have entries for $(tr '\n\t' '; ' <<<"$named")"
-  while IFS=$'\t' read -r library package; do
-    entry=$(awk -v header="$library, from $package " '
-      /^=+$/ { if (inside && seen) exit; if (inside) { seen = 1; next } }
-      inside && seen { print; next }
-      index($0, header) == 1 { inside = 1 }' <<<"$text")
+  while IFS= read -r header; do
+    library=${header%%, from *}
+    package=${header#*, from }
+    package=${package%% *}
+    entry=$(notices_entry "$text" "$header")
     expression=$(jq -r --arg name "$library" --arg package "$package" '.components[]
       | select(.name == $name and any(.properties[]; .name == "gzpeek:debian-package" and .value == $package))
       | .licenses[] | .expression // .license.id' "$document")
@@ -92,7 +94,7 @@ if [ -n "$notices" ]; then
       grep -Fxq -- "$id" <<<"$(grep -oE '[^ ()]+' <<<"$expression")" ||
         fail "$library ($package) lacks $id ($licence, which the notices name for it): $expression"
     done
-  done <<<"$named"
+  done <<<"$headers"
 fi
 
 # glibc's start-up code is glibc to a scanner, whichever package it came from (the

@@ -14,6 +14,10 @@
 #     paragraphs that they name without a text of their own; a line that points to
 #     /usr/share/common-licenses is left out (the notices name the text there instead).
 #
+#   notices_entry NOTICES HEADER
+#     Prints the entry under the line HEADER of a notices file with LF line ends: what
+#     follows its rule, up to the next entry's rule.
+#
 #   licence_names ENTRY_TEXT
 #     Prints the licence names on the License lines of a notices entry, one a line.
 
@@ -74,6 +78,13 @@ applying_lines() {
         for (i = 1; i <= count; i++) if (index(lines[i], "/usr/share/common-licenses/") == 0) print lines[i]
       }
     }' "$file"
+}
+
+notices_entry() {
+  awk -v header="$2" '
+    /^=+$/ { if (inside && seen) exit; if (inside) { seen = 1; next } }
+    inside && seen { print; next }
+    $0 == header { inside = 1 }' "$1"
 }
 
 licence_names() {

@@ -35,12 +35,13 @@ hash=$(sha256sum <"$program" | cut -d' ' -f1)
 # Read whole first: a failure inside a process substitution would go unnoticed.
 loaded=$(sed -n 's,^LOAD \(/.*\.[ao]\)$,\1,p' "$map")
 [ -n "$loaded" ] || fail "$map loaded no archive or object from outside the build"
-linked=$(while read -r input; do
+# Each as the dpkg instance that holds it (PACKAGE:ARCH of a multiarch package).
+instances=$(while read -r input; do
   owner=$(dpkg -S "$(realpath -e "$input")" | head -n 1)
   owner=${owner%%: *}
-  owner=${owner%%, *}
-  echo "${owner%%:*}"
+  echo "${owner%%, *}"
 done <<<"$loaded" | LC_ALL=C sort -u)
+linked=$(cut -d: -f1 <<<"$instances" | LC_ALL=C sort -u)
 listed() {
   jq -r --arg linkage "$1" '.components[]
     | select(any(.properties[]; .name == "gzpeek:linkage" and .value == $linkage))
@@ -99,8 +100,9 @@ fi
 
 # glibc's start-up code is glibc to a scanner, whichever package it came from (the
 # cross toolchains' libc6-dev-ARCH-cross are named after their source package).
-for package in $(grep -E '^libc6-dev' <<<"$linked" || true); do
-  version=$(dpkg-query -W -f='${Version}' "$package")
+for instance in $(grep -E '^libc6-dev' <<<"$instances" || true); do
+  package=${instance%%:*}
+  version=$(dpkg-query -W -f='${Version}' "$instance")
   jq -e --arg version "$version" --arg package "$package" 'any(.components[]; .name == "glibc"
     and .version == $version and any(.properties[]; .name == "gzpeek:debian-package" and .value == $package))' \
     "$document" >/dev/null || fail "does not name glibc $version ($package) among the libraries built in"

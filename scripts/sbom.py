@@ -75,11 +75,9 @@ def purl(package, version, arch):
 
 
 def component(library, linkage):
-    """The component of a library: a dict of name, package, arch and folders."""
-    name, package, arch = library["name"], library["package"], library["arch"]
-    instance = f"{package}:{arch}" if arch else package
-    version = query("dpkg-query", "-W", "-f=${Version}", instance)
-    package_arch = query("dpkg-query", "-W", "-f=${Architecture}", instance)
+    """The component of a library, a dict as lib/linked_packages.py's libraries() gives."""
+    name, package, version = library["name"], library["package"], library["version"]
+    package_arch = query("dpkg-query", "-W", "-f=${Architecture}", library["instance"])
     reference = purl(package, version, package_arch)
     # One package may hold several libraries: each its own reference.
     entry = {"type": "library", "bom-ref": f"{reference}#{urllib.parse.quote(name)}",
@@ -120,7 +118,8 @@ def main():
         package = dependency.split()[0]
         instance = f"{package}:{args.deb_architecture}"
         library = {"name": upstream_name(package, instance), "package": package,
-                   "arch": args.deb_architecture, "folders": ("*",)}
+                   "instance": instance, "folders": ("*",),
+                   "version": query("dpkg-query", "-W", "-f=${Version}", instance)}
         components.append(component(library, "shared"))
     epoch = int(os.environ["SOURCE_DATE_EPOCH"])
     document = {

@@ -42,11 +42,19 @@ instances=$(while read -r input; do
   echo "${owner%%, *}"
 done <<<"$loaded" | LC_ALL=C sort -u)
 linked=$(cut -d: -f1 <<<"$instances" | LC_ALL=C sort -u)
+# jq: the components of one linkage, static or shared.
+# shellcheck disable=SC2016 # $linkage is jq's, bound by --arg
+of_linkage='.components[] | select(any(.properties[]; .name == "gzpeek:linkage" and .value == $linkage))'
 listed() {
-  jq -r --arg linkage "$1" '.components[]
-    | select(any(.properties[]; .name == "gzpeek:linkage" and .value == $linkage))
-    | .properties[] | select(.name == "gzpeek:debian-package") | .value' "$document" |
-    LC_ALL=C sort -u
+  jq -r --arg linkage "$1" "$of_linkage"' | .properties[] | select(.name == "gzpeek:debian-package")
+    | .value' "$document" | LC_ALL=C sort -u
+}
+# Succeeds when a component is named NAME at VERSION, from PACKAGE where one is given.
+names_library() {
+  jq -e --arg name "$1" --arg version "$2" --arg package "${3:-}" 'any(.components[];
+    .name == $name and .version == $version and ($package == ""
+      or any(.properties[]; .name == "gzpeek:debian-package" and .value == $package)))' \
+    "$document" >/dev/null
 }
 built_in=$(listed static)
 [ "$built_in" = "$linked" ] ||
@@ -55,8 +63,7 @@ needed=$(tr ',' '\n' <<<"$depends" | awk 'NF { print $1 }' | LC_ALL=C sort -u)
 shared=$(listed shared)
 [ "$shared" = "$needed" ] || fail "names as shared $(tr '\n' ' ' <<<"$shared")but Depends is: $depends"
 
-unlicensed=$(jq -r '.components[] | select(any(.properties[]; .name == "gzpeek:linkage" and .value == "static"))
-  | select((.licenses // []) == []) | .name' "$document")
+unlicensed=$(jq -r --arg linkage static "$of_linkage"' | select((.licenses // []) == []) | .name' "$document")
 [ -z "$unlicensed" ] || fail "names no licence for $(tr '\n' ' ' <<<"$unlicensed")"
 
 # A Debian licence name as the SBOM writes it in SPDX: its identifier, or a LicenseRef.
@@ -77,9 +84,8 @@ if [ -n "$notices" ]; then
   tr -d '\r' <"$notices" >"$text"
   headers=$(grep -E '^.+, from [^ ]+ [^ ]+$' "$text") || fail "$notices has no library entries"
   named=$(awk -F', from ' '{ split($2, words, " "); print $1 "\t" words[1] }' <<<"$headers" | LC_ALL=C sort)
-  components=$(jq -r '.components[] | select(any(.properties[]; .name == "gzpeek:linkage" and .value == "static"))
-    | [.name, (.properties[] | select(.name == "gzpeek:debian-package") | .value)] | @tsv' "$document" |
-    LC_ALL=C sort)
+  components=$(jq -r --arg linkage static "$of_linkage"' | [.name,
+    (.properties[] | select(.name == "gzpeek:debian-package") | .value)] | @tsv' "$document" | LC_ALL=C sort)
   [ "$components" = "$named" ] ||
     fail "its libraries built in are $(tr '\n\t' '; ' <<<"$components")but the notices have entries for $(tr '\n\t' '; ' <<<"$named")"
   while IFS= read -r header; do
@@ -103,12 +109,10 @@ fi
 for instance in $(grep -E '^libc6-dev' <<<"$instances" || true); do
   package=${instance%%:*}
   version=$(dpkg-query -W -f='${Version}' "$instance")
-  jq -e --arg version "$version" --arg package "$package" 'any(.components[]; .name == "glibc"
-    and .version == $version and any(.properties[]; .name == "gzpeek:debian-package" and .value == $package))' \
-    "$document" >/dev/null || fail "does not name glibc $version ($package) among the libraries built in"
+  names_library glibc "$version" "$package" ||
+    fail "does not name glibc $version ($package) among the libraries built in"
 done
 
 version=$(dpkg-query -W -f='${Version}' "$zlib")
-jq -e --arg version "$version" 'any(.components[]; .name == "zlib" and .version == $version)' \
-  "$document" >/dev/null || fail "does not name zlib $version ($zlib)"
+names_library zlib "$version" || fail "does not name zlib $version ($zlib)"
 echo "sbom: $(basename "$document"): $(jq '.components | length' "$document") components, as the link loaded them; zlib $version"

@@ -10,11 +10,10 @@ reads every byte. Every program runs on the same files in one run, each taking i
 turn RUNS times, best of RUNS: the .deb's gzpeek, the static build, both gzpeek.exe
 under Wine (each run after one that starts Wine's server, so the time is gzpeek's),
 a static C loop of fgetc, and the limit: one read() of the whole file into one
-buffer of its size. gzpeek's
-output is checked, then the targets on the largest input: the 32-bit gzpeek.exe at
-most 1.5 times the .deb's gzpeek, the .deb's gzpeek at most 3 times the limit, and
-the peak RSS of each Linux gzpeek at most 1.05 times the file plus 2 MiB. --svg
-draws the times as bars.
+buffer of its size. gzpeek's output is checked, then the targets on the largest
+input: the 32-bit gzpeek.exe at most 1.5 times the .deb's gzpeek, the .deb's gzpeek
+at most 3 times the limit, and the peak RSS of each Linux gzpeek at most 1.05 times
+the file plus 2 MiB. --svg draws the times as bars.
 """
 import argparse
 import os

@@ -24,16 +24,9 @@ for arg in "$@"; do
   esac
 done
 [ ${#sizes[@]} -gt 0 ] || sizes=(256 1000)
-packages=(cmake make g++ zlib1g-dev libc6-dev dpkg-dev python3 time gzip)
-presets=(release release-deb)
-if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
-  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev groff-base wine
-    wine32:i386 wine64)
-  presets+=(windows-release windows64-release)
-fi
-require_packages "${packages[@]}"
 . scripts/lib/bench-programs.sh
-build_presets "${presets[@]}"
+require_packages "${bench_packages[@]}"
+build_presets "${bench_presets[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -23,17 +23,9 @@ for arg in "$@"; do
   *) echo "usage: scripts/bench.sh [--quick] [--update-docs]" >&2; exit 2 ;;
   esac
 done
-packages=(cmake make g++ zlib1g-dev libc6-dev dpkg-dev python3 time valgrind hyperfine gzip pigz
-  busybox)
-presets=(release release-deb)
-if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
-  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev groff-base wine
-    wine32:i386 wine64)
-  presets+=(windows-release windows64-release)
-fi
-require_packages "${packages[@]}"
 . scripts/lib/bench-programs.sh
-build_presets "${presets[@]}"
+require_packages "${bench_packages[@]}" valgrind hyperfine pigz busybox
+build_presets "${bench_presets[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

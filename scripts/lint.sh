@@ -23,7 +23,7 @@ cmake -S . -B "$database" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug 
   -DGZPEEK_BUILD_TESTS=ON -DGZPEEK_BUILD_FUZZERS=ON -DGZPEEK_EXPECTED_BYTE_ORDER=little \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 # Read whole first: a failure inside a process substitution would go unnoticed.
-files=$(scripts/source-files.sh | tr '\0' '\n')
+files=$(scripts/lib/source-files.sh | tr '\0' '\n')
 mapfile -t sources <<<"$(grep -E '^(app|gzip|tests|fuzz)/.*\.cpp$' <<<"$files")"
 # Only a Windows build compiles these: clang reads them as MinGW-w64's g++ would.
 mapfile -t windows_sources <<<"$(grep -E '_windows\.cpp$' <<<"$files")"

@@ -3,7 +3,7 @@
 # sources (by default every source of app/ and gzip/), builds each in one of a few
 # copies of the sources under build/mutate/ and runs the dev leg's tests on it. Prints
 # every survivor as file:line: change, the mutants judged equivalent in
-# scripts/mutate-equivalents.txt apart, and a last line with the counts.
+# scripts/lib/mutate-equivalents.txt apart, and a last line with the counts.
 #
 #   scripts/mutate.sh [--copies N] [--list] [FILE...]
 #

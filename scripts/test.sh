@@ -86,7 +86,7 @@ awkward="$PWD/build/awkward/gz peek [1]+x'q"
 echo "== static analysis, the native leg and the quick start again, from $awkward"
 rm -rf "$PWD/build/awkward"
 mkdir -p "$awkward"
-scripts/source-files.sh | xargs -0 cp --parents -t "$awkward"
+scripts/lib/source-files.sh | xargs -0 cp --parents -t "$awkward"
 (cd "$awkward" && scripts/lint.sh && leg dev && scripts/run-example.sh)
 summary+=("lint, native suite and quick start from a folder named \"gz peek [1]+x'q\": passed")
 
@@ -100,7 +100,7 @@ summary+=("sanitizer suite: passed")
 
 echo "== two releases compared, reprotest's rebuild, a packager's build of the tarball, under en_US.UTF-8"
 locale_dir=$(utf8_locale)
-LOCPATH=$locale_dir LC_ALL=en_US.UTF-8 tests/release_test.sh
+LOCPATH=$locale_dir LC_ALL=en_US.UTF-8 packaging/checks/release_test.sh
 summary+=("release: reproducible, under reprotest's variations too; packager's builds with clang and gcc: passed (en_US.UTF-8)")
 
 echo "== short fuzzing runs"

@@ -33,7 +33,7 @@ printf 'higher' >>"$work/stage-$higher/gzpeek.exe"  # a trailing overlay: still 
 for v in "$version" "$higher"; do
   cmake -DSTAGE="$work/stage-$v" -DVERSION="$v" -DSYSTEM="$system" \
     "-DMANUFACTURER=The gzpeek developers" "-DDESCRIPTION=gzpeek" \
-    -DOUTPUT="$work/gzpeek-$v.msi" -P "$here/../cmake/GzpeekMsi.cmake" >"$work/msi-$v.log" 2>&1 ||
+    -DOUTPUT="$work/gzpeek-$v.msi" -P "$here/../packaging/GzpeekMsi.cmake" >"$work/msi-$v.log" 2>&1 ||
     { cat "$work/msi-$v.log" >&2; fail "building the $v package failed"; }
 done
 

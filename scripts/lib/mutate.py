@@ -4,7 +4,7 @@ Makes single-point mutants of C++ sources (operator swaps, constants off by one,
 negated conditions, deleted statements, flipped returns, changed strings), builds
 each in one of a few copies of the sources under build/mutate/ and runs the dev
 leg's tests on it. A mutant that no test kills is a survivor, unless the project
-has judged it equivalent in scripts/mutate-equivalents.txt.
+has judged it equivalent in scripts/lib/mutate-equivalents.txt.
 """
 
 import argparse
@@ -18,7 +18,7 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-EQUIVALENTS = os.path.join(ROOT, "scripts", "mutate-equivalents.txt")
+EQUIVALENTS = os.path.join(ROOT, "scripts", "lib", "mutate-equivalents.txt")
 WORK = os.path.join(ROOT, "build", "mutate")
 
 RELATIONAL = {" < ": " <= ", " <= ": " < ", " > ": " >= ", " >= ": " > ",
@@ -241,7 +241,7 @@ def main():
     parser.add_argument("--list", action="store_true", help="only list the mutants")
     options = parser.parse_args()
 
-    sources = subprocess.run(["scripts/source-files.sh"], cwd=ROOT, check=True,
+    sources = subprocess.run(["scripts/lib/source-files.sh"], cwd=ROOT, check=True,
                              capture_output=True).stdout.decode().split("\0")
     sources = [path for path in sources if path]
     files = options.files or [path for path in sources if re.match(r"(app|gzip)/.*\.(cpp|h)$", path)]

@@ -24,8 +24,7 @@ import sys
 import urllib.parse
 import uuid
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from linked_packages import (applying_stanzas, copyright_text, libraries,  # noqa: E402
+from linked_packages import (applying_stanzas, copyright_text, libraries,
                              machine_readable, query, upstream_name)
 
 # Debian's short licence names (copyright-format 1.0), as lower case, and their SPDX

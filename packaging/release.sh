@@ -6,10 +6,10 @@
 # source tarball and SHA256SUMS over them. Two runs on the same sources, at other
 # paths and times, give the same bytes.
 #
-#   scripts/release.sh
+#   packaging/release.sh
 #
 # Run it in a clean checkout or in an unpacked source tarball. Every time stamp is
-# the one scripts/source-date-epoch.sh prints. Every preset is configured afresh, so
+# the one packaging/source-date-epoch.sh prints. Every preset is configured afresh, so
 # that nothing left in build/ from other work goes into a release, and everything runs
 # in the C locale, so that no list or text depends on the caller's.
 export LC_ALL=C
@@ -32,7 +32,7 @@ if in_own_checkout; then
 fi
 version=$(sed -n 's/^  VERSION \([0-9][0-9.]*\)$/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "release: no VERSION in CMakeLists.txt" >&2; exit 1; }
-SOURCE_DATE_EPOCH=$(scripts/source-date-epoch.sh)
+SOURCE_DATE_EPOCH=$(packaging/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH
 
 # Owner and group of every packed file read as root's, whoever runs this.
@@ -83,7 +83,7 @@ mv "build/windows-release/gzpeek-$version-win32.msi" "build/windows64-release/gz
 sbom() {
   local artifact=$1 preset=$2 program=$3
   shift 3
-  /usr/bin/python3 -B scripts/sbom.py --program "$program" --link-map "build/$preset/gzpeek.map" \
+  /usr/bin/python3 -B packaging/sbom.py --program "$program" --link-map "build/$preset/gzpeek.map" \
     --version "$version" --license Zlib "$@" "dist/$artifact.cdx.json"
 }
 for architecture in "${deb_architectures[@]}"; do
@@ -101,7 +101,7 @@ done
 
 # The source tarball: the sources under one top folder, plus the SOURCE_DATE_EPOCH
 # file that stamps builds of the tarball itself.
-scripts/source-files.sh >"$work/files"
+scripts/lib/source-files.sh >"$work/files"
 echo "$SOURCE_DATE_EPOCH" >"$work/SOURCE_DATE_EPOCH"
 tar --create --format=gnu --null --files-from="$work/files" -C "$work" SOURCE_DATE_EPOCH \
   --transform="flags=r;s,^,gzpeek-$version/," --mtime="@$SOURCE_DATE_EPOCH" \

@@ -9,7 +9,7 @@ set -eu -o pipefail
 declare -A msi_of=([win32]=$(realpath "$1") [win64]=$(realpath "$2"))
 wine=$3
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib/wine-msi.sh"
+. "$here/../../tests/lib/wine-msi.sh"
 work=$(mktemp -d)
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' WINEARCH=win64
 cleanup() {
@@ -28,9 +28,9 @@ install() {
   wineserver -w
 }
 mkdir "$work/anywhere"
-cp "$here/../examples/input.txt.gz" "$work/anywhere/"
+cp "$here/../../examples/input.txt.gz" "$work/anywhere/"
 # The example's line, each newline as CR LF (Windows text mode).
-expected=$({ printf 'Data: "'; cat "$here/../examples/input.txt"; printf '"\n'; } | sed 's/$/\r/')
+expected=$({ printf 'Data: "'; cat "$here/../../examples/input.txt"; printf '"\n'; } | sed 's/$/\r/')
 
 for order in "win32 win64" "win64 win32"; do
   read -r first second <<<"$order"

@@ -19,8 +19,7 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from linked_packages import (applying_stanzas, copyright_text, libraries,  # noqa: E402
+from linked_packages import (applying_stanzas, copyright_text, libraries,
                              machine_readable)
 
 RULE = "=" * 70

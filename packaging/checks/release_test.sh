@@ -4,11 +4,11 @@
 # umask of 077), builds and runs the quick start there, makes a second release from
 # it and checks that both dist/ folders hold the same bytes; then has reprotest
 # rebuild the tarball's release under every variation it can make here. Last, builds
-# the tarball as a distribution's packager would (tests/packager_test.sh).
+# the tarball as a distribution's packager would (packaging/checks/packager_test.sh).
 #
 #   release_test.sh
 set -eu -o pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 fail() {
   echo "release test: $*" >&2
@@ -20,9 +20,9 @@ trap 'rm -rf "$scratch"' EXIT
 # First: a copy of the sources, outside any git checkout, stamped as the checkout is.
 first="$scratch/one"
 mkdir "$first"
-scripts/source-files.sh | xargs -0 cp --parents -t "$first"
-scripts/source-date-epoch.sh >"$first/SOURCE_DATE_EPOCH"
-"$first/scripts/release.sh" >"$scratch/one.log" 2>&1 || { cat "$scratch/one.log"; fail "first release failed"; }
+scripts/lib/source-files.sh | xargs -0 cp --parents -t "$first"
+packaging/source-date-epoch.sh >"$first/SOURCE_DATE_EPOCH"
+"$first/packaging/release.sh" >"$scratch/one.log" 2>&1 || { cat "$scratch/one.log"; fail "first release failed"; }
 
 # Second: the tarball of the first, elsewhere and later, with a tight umask.
 second="$scratch/somewhere/else"
@@ -34,7 +34,7 @@ top="$second/${tarball%.tar.gz}"
 [ ! -e "$top/.git" ] || fail "the tarball holds .git"
 (cd "$top" && scripts/run-example.sh) >"$scratch/example" || fail "the quick start fails in the tarball"
 grep -q '^Data: "Hello from gzpeek' "$scratch/example" || fail "the quick start showed: $(cat "$scratch/example")"
-"$top/scripts/release.sh" >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log"; fail "second release failed"; }
+"$top/packaging/release.sh" >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log"; fail "second release failed"; }
 
 # The files a release holds, and no others: the static Linux gzpeek is not released.
 version=${tarball#gzpeek-}
@@ -69,7 +69,7 @@ for system in win32 win64; do
 done
 # One gzpeek per machine: either MSI replaces the other architecture's gzpeek.
 if command -v wine >/dev/null; then
-  tests/installer_swap_test.sh "$first/dist/gzpeek-$version-win32.msi" \
+  packaging/checks/installer_swap_test.sh "$first/dist/gzpeek-$version-win32.msi" \
     "$first/dist/gzpeek-$version-win64.msi" "$(command -v wine)" || fail "the MSIs do not replace each other"
 else
   echo "release test: no Wine here: the MSIs' replacing each other is not tried"
@@ -83,7 +83,7 @@ done
 sbom_check=$PWD/build/sbom-check
 rm -rf "$sbom_check"
 mkdir -p "$sbom_check"
-cp tests/sbom/package.json tests/sbom/package-lock.json tests/sbom/validate.cjs "$sbom_check/"
+cp packaging/checks/sbom/package.json packaging/checks/sbom/package-lock.json packaging/checks/sbom/validate.cjs "$sbom_check/"
 (cd "$sbom_check" && npm ci --ignore-scripts --no-audit --no-fund) >"$scratch/npm.log" 2>&1 ||
   { cat "$scratch/npm.log"; fail "npm ci of the SBOM check failed"; }
 (cd "$first/dist" && node "$sbom_check/validate.cjs" ./*.cdx.json) || fail "an SBOM is not valid CycloneDX 1.6"
@@ -97,13 +97,13 @@ for architecture in "${deb_architectures[@]}"; do
   preset=release-deb
   [ "$architecture" = amd64 ] || preset=release-deb-$architecture
   dpkg-deb -x "$first/dist/$deb" "$scratch/deb-$architecture"
-  tests/sbom_test.sh "$first/dist/$deb.cdx.json" "$scratch/deb-$architecture/usr/bin/gzpeek" \
+  packaging/checks/sbom_test.sh "$first/dist/$deb.cdx.json" "$scratch/deb-$architecture/usr/bin/gzpeek" \
     "$first/build/$preset/gzpeek.map" "zlib1g:$architecture" --depends "$(dpkg-deb -f "$first/dist/$deb" Depends)"
 done
 for system in win32 win64; do
   preset=windows-release
   [ "$system" = win64 ] && preset=windows64-release
-  tests/sbom_test.sh "$first/dist/gzpeek-$version-$system.zip.cdx.json" \
+  packaging/checks/sbom_test.sh "$first/dist/gzpeek-$version-$system.zip.cdx.json" \
     "$scratch/zip-$system/gzpeek-$version-$system/gzpeek.exe" "$first/build/$preset/gzpeek.map" \
     libz-mingw-w64-dev --notices "$scratch/zip-$system/gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt"
 done
@@ -154,9 +154,9 @@ tar -xzf "$first/dist/$tarball" -C "$rebuild"
 echo "release test: reprotest --vary=$variations on $tarball"
 (cd "$rebuild/${tarball%.tar.gz}" &&
   reprotest --verbosity=1 --vary="$variations" --min-cpus=1 \
-    -c 'scripts/release.sh >/dev/null 2>&1' . 'dist/*') >"$scratch/reprotest.log" 2>&1 ||
+    -c 'packaging/release.sh >/dev/null 2>&1' . 'dist/*') >"$scratch/reprotest.log" 2>&1 ||
   { cat "$scratch/reprotest.log"; fail "reprotest finds the tarball's release unreproducible"; }
 grep -E 'variation:|^Reproduction successful|^No differences' "$scratch/reprotest.log"
 
 # What a distribution's packager does with the tarball: plain CMake, no preset.
-tests/packager_test.sh "$first/dist/$tarball"
+packaging/checks/packager_test.sh "$first/dist/$tarball"

@@ -4,7 +4,7 @@
 # tarball) every file but build outputs. The SOURCE_DATE_EPOCH file is left out, since
 # whoever packs the sources writes it.
 set -eu -o pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 . scripts/lib/checkout.sh
 if in_own_checkout; then
   git ls-files -z

@@ -53,7 +53,7 @@ gzpeek_require_tools("Building gzpeek's MSI"
   "faketime|keeps its time stamps those of the sources (Debian package faketime)"
   "touch|stamps the staged files")
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/source-date-epoch.sh"
+  execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/source-date-epoch.sh"
     OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
 endif()

@@ -34,9 +34,9 @@ if(WIN32)
     set(gzpeek_manual_page \"${PROJECT_BINARY_DIR}/gzpeek.1\")
     set(gzpeek_license \"${PROJECT_SOURCE_DIR}/LICENSE\")
     set(gzpeek_link_map \"${GZPEEK_LINK_MAP}\")
-    set(gzpeek_scripts \"${PROJECT_SOURCE_DIR}/cmake\")
-    set(gzpeek_notices_script \"${PROJECT_SOURCE_DIR}/scripts/third-party-notices.py\")")
-  install(SCRIPT cmake/GzpeekWindowsDocs.cmake)
+    set(gzpeek_packaging_dir \"${PROJECT_SOURCE_DIR}/packaging\")
+    set(gzpeek_notices_script \"${PROJECT_SOURCE_DIR}/packaging/third-party-notices.py\")")
+  install(SCRIPT packaging/GzpeekWindowsDocs.cmake)
 else()
   install(TARGETS gzpeek RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   # Where the install strips (cmake --install --strip, and CPack's packages), strip as
@@ -51,13 +51,13 @@ else()
         message(FATAL_ERROR \"stripping gzpeek's .comment and .note failed\")
       endif()
     endif()")
-  configure_file(docs/changelog changelog COPYONLY)
+  configure_file(packaging/changelog changelog COPYONLY)
   # Debian keeps every package's licence in /usr/share/doc/PACKAGE/copyright: there it
   # is the only licence file. A gzpeek with GCC's runtime built in says so there too.
   file(READ LICENSE copyright)
   if(NOT gzpeek_link_mode STREQUAL "SHARED")
     string(REGEX MATCH "^[0-9]+" GZPEEK_GCC_MAJOR "${CMAKE_CXX_COMPILER_VERSION}")
-    configure_file(docs/gcc-runtime-notice.in gcc-runtime-notice @ONLY)
+    configure_file(packaging/gcc-runtime-notice.in gcc-runtime-notice @ONLY)
     file(READ "${PROJECT_BINARY_DIR}/gcc-runtime-notice" notice)
     string(APPEND copyright "${notice}")
   endif()
@@ -83,7 +83,7 @@ the first 512 decoded bytes, exactly as they are.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GZPEEK_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
-set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/GzpeekCPackOptions.cmake")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/GzpeekCPackOptions.cmake")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME "${GZPEEK_WINDOWS_SYSTEM}")
@@ -108,7 +108,7 @@ if(WIN32)
     COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DVERSION=${PROJECT_VERSION}"
       "-DSYSTEM=${GZPEEK_WINDOWS_SYSTEM}" "-DMANUFACTURER=${CPACK_PACKAGE_VENDOR}"
       "-DDESCRIPTION=${PROJECT_DESCRIPTION}" "-DOUTPUT=${GZPEEK_MSI}"
-      -P "${PROJECT_SOURCE_DIR}/cmake/GzpeekMsi.cmake"
+      -P "${PROJECT_SOURCE_DIR}/packaging/GzpeekMsi.cmake"
     WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
     COMMENT "Building ${GZPEEK_MSI}"
     VERBATIM)

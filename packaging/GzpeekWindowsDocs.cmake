@@ -4,7 +4,7 @@
 set(gzpeek_destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 
 # What each text needs, and why, so that a host without it is told what to install.
-include("${gzpeek_scripts}/GzpeekRequireTools.cmake")
+include("${gzpeek_packaging_dir}/GzpeekRequireTools.cmake")
 gzpeek_require_tools("Packaging gzpeek.exe"
   "bash|runs the script that writes README.txt and LICENSE.txt"
   "groff|renders README.txt from the manual page (Debian package groff-base)"
@@ -13,7 +13,7 @@ gzpeek_require_tools("Packaging gzpeek.exe"
   "dpkg-query|gives each such package's version")
 
 foreach(step IN ITEMS
-    "${gzpeek_tool_bash};${gzpeek_scripts}/windows-docs.sh;${gzpeek_tool_groff};${gzpeek_manual_page};${gzpeek_license};${gzpeek_destination}"
+    "${gzpeek_tool_bash};${gzpeek_packaging_dir}/windows-docs.sh;${gzpeek_tool_groff};${gzpeek_manual_page};${gzpeek_license};${gzpeek_destination}"
     "${gzpeek_tool_python3};-B;${gzpeek_notices_script};${gzpeek_link_map};gzpeek.exe;${gzpeek_destination}/THIRD-PARTY-NOTICES.txt")
   # -B: no bytecode beside the sources, which a release packs.
   execute_process(COMMAND ${step} RESULT_VARIABLE status)

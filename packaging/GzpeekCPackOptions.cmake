@@ -2,7 +2,7 @@
 # gzpeek.exe, gets the sources' time instead of the build's, so that two builds of the
 # same sources give the same package bytes.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND "${CPACK_GZPEEK_SOURCE_DIR}/scripts/source-date-epoch.sh"
+  execute_process(COMMAND "${CPACK_GZPEEK_SOURCE_DIR}/packaging/source-date-epoch.sh"
     OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
   if(status EQUAL 0 AND epoch)
     set(ENV{SOURCE_DATE_EPOCH} "${epoch}")

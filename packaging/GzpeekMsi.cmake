@@ -67,7 +67,7 @@ if(DEFINED BUILD_DIR)
   # strip stamps gzpeek.exe with SOURCE_DATE_EPOCH, set above.
   set(msi_stage "${work}/stage")
   execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${msi_stage}"
-      --strip
+      --component gzpeek --strip
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 elseif(DEFINED STAGE)
   get_filename_component(msi_stage "${STAGE}" ABSOLUTE)

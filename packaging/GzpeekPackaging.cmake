@@ -1,5 +1,9 @@
 # Install rules (GNUInstallDirs) and CPack: a .deb on Linux, a .zip for Windows.
 include(GNUInstallDirs)
+# Every install rule in one named component: the tests install that component alone,
+# and cmake records such an install in install_manifest_gzpeek.txt, leaving the user's
+# own record, install_manifest.txt, as it was.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME gzpeek)
 
 # One manual page, with each platform's own parts from docs/man/PART.PLATFORM: the
 # Debian page says nothing of installers, README.txt (the page as text) speaks of cmd

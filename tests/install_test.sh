@@ -17,8 +17,12 @@ fail() {
   exit 1
 }
 
+# The user's own record of an install, or its absence, as it was before.
+manifest_before=$(cat "$build/install_manifest.txt" 2>/dev/null || echo none)
 stage=$work/stage
-install_tree "$build" "$stage" "$work/script" >/dev/null
+install_tree "$build" "$stage" >/dev/null
+[ "$(cat "$build/install_manifest.txt" 2>/dev/null || echo none)" = "$manifest_before" ] ||
+  fail "installing the tree changed $build/install_manifest.txt"
 crlf=()
 [ "${1:-}" = --crlf ] && crlf=(--crlf) && shift
 if [ ${#crlf[@]} -eq 0 ]; then

@@ -27,7 +27,7 @@ fail() {
 # This version's package, and one of a higher version whose gzpeek.exe differs.
 IFS=. read -r major minor patch <<<"$version"
 higher="$major.$minor.$((patch + 1))"
-install_tree "$build" "$work/stage-$version" "$work/script" >/dev/null
+install_tree "$build" "$work/stage-$version" >/dev/null
 cp -a "$work/stage-$version" "$work/stage-$higher"
 printf 'higher' >>"$work/stage-$higher/gzpeek.exe"  # a trailing overlay: still runs
 for v in "$version" "$higher"; do

@@ -24,7 +24,7 @@ fail() {
 }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-install_tree "$build" "$work/stage" "$work/script" >"$work/install.log" 2>&1 ||
+install_tree "$build" "$work/stage" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "installing $build failed"; }
 shipped=$work/stage/THIRD-PARTY-NOTICES.txt
 [ -s "$shipped" ] || fail "installing $build wrote no THIRD-PARTY-NOTICES.txt"

@@ -37,7 +37,7 @@ fi
 root=$work/root
 packed=$root
 [ "$generator" = DEB ] && packed=$root/usr
-install_tree "$build" "$packed" "$work/script" --strip >"$work/install.log" 2>&1 ||
+install_tree "$build" "$packed" --strip >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "installing $build failed"; }
 (cd "$build" && cpack -G "$generator" -B "$work/out" -D CPACK_INSTALL_CMAKE_PROJECTS= \
   -D "CPACK_INSTALLED_DIRECTORIES=$root;." >"$work/cpack.log" 2>&1) ||

@@ -9,11 +9,11 @@
 #     Succeeds when DIR holds exactly the files that installed_files names; otherwise
 #     prints "WHAT IT HOLDS not WHAT IT SHOULD" and fails.
 #
-#   install_tree BUILD_DIR PREFIX SCRATCH_DIR [--strip]
-#     Installs BUILD_DIR under PREFIX (and $DESTDIR, if set) as `cmake --install` does,
-#     stripped with --strip as CPack strips, but through a copy of the build's install
-#     script in SCRATCH_DIR: the original writes BUILD_DIR/install_manifest.txt, the
-#     record of the user's own install, which a test must leave as it found it.
+#   install_tree BUILD_DIR PREFIX [--strip]
+#     Installs BUILD_DIR under PREFIX (and $DESTDIR, if set), stripped with --strip as
+#     CPack strips. It installs the component that holds every install rule, so that
+#     cmake writes its record to install_manifest_gzpeek.txt: install_manifest.txt is
+#     the record of the user's own install, which a test must leave as it found it.
 
 installed_files() {
   case "$1" in
@@ -42,25 +42,7 @@ holds_installed_files() {
 }
 
 install_tree() {
-  local build=$1 prefix=$2 scratch=$3 strip=()
-  [ "${4:-}" = --strip ] && strip=(-DCMAKE_INSTALL_DO_STRIP=1)
-  mkdir -p "$scratch"
-  # The manifest's folder, as a quoted CMake argument; the paths come in through the
-  # environment, so that no character of theirs is read as a pattern.
-  local quoted=$scratch
-  quoted=${quoted//\\/\\\\}
-  quoted=${quoted//\"/\\\"}
-  quoted=${quoted//\$/\\\$}
-  manifest_dir=$quoted awk '
-    index($0, "file(WRITE \"") == 1 && index($0, "/${CMAKE_INSTALL_MANIFEST}\"") {
-      print "file(WRITE \"" ENVIRON["manifest_dir"] "/${CMAKE_INSTALL_MANIFEST}\""
-      moved = 1
-      next
-    }
-    { print }
-    END { exit !moved }' "$build/cmake_install.cmake" >"$scratch/cmake_install.cmake" || {
-    echo "install_tree: no manifest line in $build/cmake_install.cmake" >&2
-    return 1
-  }
-  cmake "-DCMAKE_INSTALL_PREFIX=$prefix" "${strip[@]}" -P "$scratch/cmake_install.cmake"
+  local build=$1 prefix=$2 strip=()
+  [ "${3:-}" = --strip ] && strip=(--strip)
+  cmake --install "$build" --prefix "$prefix" --component gzpeek "${strip[@]}"
 }

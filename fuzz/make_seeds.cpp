@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,8 +63,7 @@ std::vector<std::string> seedInputs() {
 void writeSeed(const fs::path& dir, std::size_t index, const std::string& bytes) {
   char name[32];
   static_cast<void>(std::snprintf(name, sizeof name, "seed-%03zu", index));  // fits: 32 bytes
-  std::ofstream out(dir / name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  fx::writeFile(dir / name, bytes);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "gzip/gunzip.h"
 #include "gzip_fixtures.h"
+#include "test_support.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ using gzpeek::gunzipString;
 using gzpeek::inflateGzipBuffer;
 using gzpeek::kGunzipAreaSize;
 namespace fx = gzpeek::fixtures;
+// GoogleTest's printer finds it by argument-dependent lookup, which clang-tidy does not see.
+using gzpeek::fixtures::operator<<;  // NOLINT(misc-unused-using-decls)
 
 // Bytes that gunzipString must leave in place in front of whatever it appends.
 constexpr const char* kEarlierBytes = "earlier|";
@@ -25,10 +28,6 @@ struct DecodeCase {
   bool succeeds;
   std::string appended;  // what follows kEarlierBytes afterwards
 };
-
-void PrintTo(const DecodeCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 std::string firstBytes(const std::string& data, std::size_t count = kGunzipAreaSize) {
   return data.substr(0, count);
@@ -118,12 +117,10 @@ TEST_P(GzipDecoder, AppendsDecodedBytesAfterEarlierContents) {
   EXPECT_EQ(decoded, kEarlierBytes + c.appended);
 }
 
-std::string caseName(const ::testing::TestParamInfo<DecodeCase>& param) {
-  return param.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Accepted, GzipDecoder, ::testing::ValuesIn(acceptedInputs()), caseName);
-INSTANTIATE_TEST_SUITE_P(Rejected, GzipDecoder, ::testing::ValuesIn(rejectedInputs()), caseName);
+INSTANTIATE_TEST_SUITE_P(Accepted, GzipDecoder, ::testing::ValuesIn(acceptedInputs()),
+                         fx::CaseName());
+INSTANTIATE_TEST_SUITE_P(Rejected, GzipDecoder, ::testing::ValuesIn(rejectedInputs()),
+                         fx::CaseName());
 
 TEST(GzipDecoderFixtures, StoredMembersHaveTheBoundarySizes) {
   EXPECT_EQ(fx::gzipMember(fx::incompressibleBytes(489, 7), 0).size(), 512u);

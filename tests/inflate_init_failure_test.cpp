@@ -10,6 +10,7 @@
 
 #include "gzip/gunzip.h"
 #include "gzip_fixtures.h"
+#include "test_support.h"
 
 namespace {
 
@@ -45,19 +46,13 @@ extern "C" int __wrap_inflateInit2_(z_streamp stream, int windowBits, const char
 namespace {
 
 namespace fx = gzpeek::fixtures;
+// GoogleTest's printer finds it by argument-dependent lookup, which clang-tidy does not see.
+using gzpeek::fixtures::operator<<;  // NOLINT(misc-unused-using-decls)
 
 struct InitFailure {
   const char* name;
   int result;
 };
-
-void PrintTo(const InitFailure& c, std::ostream* os) {
-  *os << c.name;
-}
-
-std::string caseName(const ::testing::TestParamInfo<InitFailure>& param) {
-  return param.param.name;
-}
 
 class GzipDecoderInitFailure : public ::testing::TestWithParam<InitFailure> {
  protected:
@@ -93,7 +88,7 @@ TEST_P(GzipDecoderInitFailure, StringDecoderFailsAndAppendsNothing) {
 INSTANTIATE_TEST_SUITE_P(Zlib, GzipDecoderInitFailure,
                          ::testing::Values(InitFailure{"OutOfMemory", Z_MEM_ERROR},
                                            InitFailure{"VersionMismatch", Z_VERSION_ERROR}),
-                         caseName);
+                         fx::CaseName());
 
 TEST(GzipDecoderInitSeam, HandsTheCallOnToZlibWhenNoFailureIsAsked) {
   initSeam() = InitSeam{};

@@ -1,56 +1,33 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/read_whole_file.h"
 #include "gzip_fixtures.h"
+#include "test_support.h"
 
 namespace {
 
 using gzpeek::readWholeFile;
 using gzpeek::fixtures::bytesOf;
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
+using gzpeek::fixtures::InScratchDirectory;
+using gzpeek::fixtures::readFile;
+using gzpeek::fixtures::writeFile;
+// GoogleTest's printer finds it by argument-dependent lookup, which clang-tidy does not see.
+using gzpeek::fixtures::operator<<;  // NOLINT(misc-unused-using-decls)
 
 struct LoadCase {
   std::string name;
   std::string bytes;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-std::string caseName(const ::testing::TestParamInfo<LoadCase>& param) {
-  return param.param.name;
-}
-
-// Each test gets a directory of its own, removed afterwards.
-template <typename Base>
-class InScratchDirectory : public Base {
- protected:
-  void SetUp() override {
-    dir_ = gzpeek::fixtures::makeScratchDirectory();
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
-};
-
 class WholeFileLoader : public InScratchDirectory<::testing::TestWithParam<LoadCase>> {};
 class WholeFileLoaderErrors : public InScratchDirectory<::testing::Test> {};
 
 TEST_P(WholeFileLoader, ReplacesContentsWithEveryByteUnchanged) {
-  const std::filesystem::path path = dir_ / "file.bin";
+  const std::filesystem::path path = scratchDir_ / "file.bin";
   writeFile(path, GetParam().bytes);
 
   std::string contents = "earlier contents";
@@ -76,11 +53,11 @@ INSTANTIATE_TEST_SUITE_P(Files, WholeFileLoader,
                                                     }()},
                                            LoadCase{"HundredKilobytes",
                                                     gzpeek::fixtures::incompressibleBytes(100000)}),
-                         caseName);
+                         gzpeek::fixtures::CaseName());
 
 TEST_F(WholeFileLoaderErrors, MissingFileKeepsEarlierContents) {
   std::string contents = bytesOf("earlier\0bytes");
-  EXPECT_FALSE(readWholeFile((dir_ / "missing.gz").string(), contents));
+  EXPECT_FALSE(readWholeFile((scratchDir_ / "missing.gz").string(), contents));
   EXPECT_EQ(contents, bytesOf("earlier\0bytes"));
 }
 
@@ -89,9 +66,7 @@ TEST_F(WholeFileLoaderErrors, MissingFileKeepsEarlierContents) {
 // change nothing but memory. /proc files report a size of 0 and hold more.
 TEST_F(WholeFileLoaderErrors, FileLargerThanItsReportedSizeIsReadToItsEnd) {
   const std::string path = "/proc/self/cmdline";  // this test's own command line
-  std::ifstream in(path, std::ios::binary);
-  const std::string expected((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
+  const std::string expected = readFile(path);
   ASSERT_EQ(std::filesystem::file_size(path), 0u);
   ASSERT_FALSE(expected.empty());
 

@@ -9,16 +9,14 @@ namespace {
 
 using namespace gzpeek::e2e;
 namespace fx = gzpeek::fixtures;
+// GoogleTest's printer finds it by argument-dependent lookup, which clang-tidy does not see.
+using gzpeek::fixtures::operator<<;  // NOLINT(misc-unused-using-decls)
 
 struct LineCase {
   std::string name;
   std::optional<std::string> inputFile;  // no file at all when empty
   std::string shown;                     // the data part of the line
 };
-
-void PrintTo(const LineCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 // The member with FLG (byte 3) bits added.
 std::string withFlagBits(std::string member, int bits) {
@@ -109,11 +107,7 @@ TEST_P(DataLine, ShowsDecodedBytesWithStatusZero) {
   expectDataLine(c.shown);
 }
 
-std::string caseName(const ::testing::TestParamInfo<LineCase>& param) {
-  return param.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Inputs, DataLine, ::testing::ValuesIn(lineCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Inputs, DataLine, ::testing::ValuesIn(lineCases()), fx::CaseName());
 
 class CommandLine : public InCaseDirectory<::testing::Test> {};
 

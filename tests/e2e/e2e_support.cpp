@@ -1,9 +1,6 @@
 #include "e2e_support.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 namespace gzpeek::e2e {
 
@@ -30,19 +27,6 @@ std::string escaped(const std::string& bytes) {
 }
 
 }  // namespace
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    throw std::runtime_error("cannot write " + path.string());
-  }
-}
 
 std::string asWritten(const std::string& text) {
   if (!kTextModeNewlines) {

@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "gzip_fixtures.h"
 #include "gzpeek_process.h"
+#include "test_support.h"
 
 namespace gzpeek::e2e {
 
-std::string readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, const std::string& bytes);
+using fixtures::readFile;
+using fixtures::writeFile;
 
 // Text as it reaches a text-mode stream: on Windows each LF as CR LF.
 std::string asWritten(const std::string& text);
@@ -30,25 +33,34 @@ std::string expectedLine(const std::string& data);
 // again; a failure if out is no data line, or an LF lacks its CR.
 ::testing::AssertionResult dataPartOf(const std::string& out, std::string& data);
 
-// Each case gets a directory holding the working directory "work" and the captured
-// output files; it is removed afterwards.
+// Each case gets a folder of its own (scratchDir_) that holds gzpeek's working
+// directory, workDir_, and the captured output files; it is removed afterwards.
 template <typename Base>
-class InCaseDirectory : public Base {
+class InCaseDirectory : public fixtures::InScratchDirectory<Base> {
  protected:
   void SetUp() override {
     ASSERT_FALSE(driverOptions().gzpeek.empty()) << "pass --gzpeek=PATH";
-    caseDir_ = fixtures::makeScratchDirectory();
-    workDir_ = caseDir_ / "work";
+    fixtures::InScratchDirectory<Base>::SetUp();
+    workDir_ = this->scratchDir_ / "work";
     std::filesystem::create_directory(workDir_);
   }
   void TearDown() override {
-    std::error_code ignored;
+    for (const auto& restore : restoreAfterCase_) {
+      restore();
+    }
+    std::error_code ignored;  // a case that made workDir_ unwritable has failed already
     std::filesystem::permissions(workDir_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(caseDir_, ignored);
+    fixtures::InScratchDirectory<Base>::TearDown();
   }
   std::filesystem::path input() const {
     return workDir_ / "input.txt.gz";
+  }
+
+  // Makes file unreadable to this case's runs of gzpeek, adjusting run where that takes
+  // running gzpeek differently; it is readable again after the case.
+  void makeUnreadableToGzpeek(const std::filesystem::path& file, RunOptions& run) {
+    restoreAfterCase_.push_back(makeUnreadable(file, this->scratchDir_, run));
   }
 
   // Runs gzpeek and expects the data line for data, status 0 and nothing on stderr.
@@ -71,8 +83,10 @@ class InCaseDirectory : public Base {
     return shown;
   }
 
-  std::filesystem::path caseDir_;
   std::filesystem::path workDir_;
+
+ private:
+  std::vector<std::function<void()>> restoreAfterCase_;
 };
 
 }  // namespace gzpeek::e2e

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -66,11 +66,10 @@ std::ostream& operator<<(std::ostream& os, const RunResult& result);
 RunResult runGzpeek(const std::filesystem::path& workDir, const RunOptions& run = {});
 
 // Makes file unreadable to the next runs of gzpeek, adjusting run where that takes
-// running gzpeek differently; the file is readable again once the holder is gone.
-// scratchDir is a folder of the case's own, beside the work directory.
-std::shared_ptr<void> makeUnreadableToGzpeek(const std::filesystem::path& file,
-                                             const std::filesystem::path& scratchDir,
-                                             RunOptions& run);
+// running gzpeek differently; returns what makes it readable again. scratchDir is a
+// folder of the case's own, beside the work directory.
+std::function<void()> makeUnreadable(const std::filesystem::path& file,
+                                     const std::filesystem::path& scratchDir, RunOptions& run);
 
 namespace detail {
 // The platform's part of runGzpeek: starts words[0] with the rest as its arguments and

@@ -80,8 +80,8 @@ int pipeWithoutReaderErrno() {
   return EPIPE;
 }
 
-std::shared_ptr<void> makeUnreadableToGzpeek(const fs::path& file, const fs::path& scratchDir,
-                                             RunOptions& run) {
+std::function<void()> makeUnreadable(const fs::path& file, const fs::path& scratchDir,
+                                     RunOptions& run) {
   fs::permissions(file, fs::perms::none);
   if (geteuid() == 0) {
     // root reads any file: run a copy of gzpeek as nobody instead, from a folder that
@@ -93,10 +93,10 @@ std::shared_ptr<void> makeUnreadableToGzpeek(const fs::path& file, const fs::pat
     run.user = 65534;
     run.program = copy;
   }
-  return {nullptr, [file](void*) {
-            std::error_code ignored;
-            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ignored);
-          }};
+  return [file] {
+    std::error_code ignored;  // the folder is removed next, file and all
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ignored);
+  };
 }
 
 namespace {

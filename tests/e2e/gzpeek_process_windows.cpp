@@ -135,15 +135,15 @@ int pipeWithoutReaderErrno() {
   return EINVAL;  // msvcrt maps the write's ERROR_NO_DATA to EINVAL
 }
 
-std::shared_ptr<void> makeUnreadableToGzpeek(const fs::path& file, const fs::path& /*scratchDir*/,
-                                             RunOptions& /*run*/) {
+std::function<void()> makeUnreadable(const fs::path& file, const fs::path& /*scratchDir*/,
+                                     RunOptions& /*run*/) {
   // Held open with no sharing allowed, as a program that locks it would: fopen fails.
   HANDLE lock =
       CreateFileW(file.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (lock == INVALID_HANDLE_VALUE) {
     throwSystemError("locking " + file.string());
   }
-  return {lock, &CloseHandle};
+  return [lock] { CloseHandle(lock); };
 }
 
 namespace detail {

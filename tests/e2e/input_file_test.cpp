@@ -44,7 +44,7 @@ TEST_F(InputFile, IsFoundInAFolderWhoseNameIsNotAscii) {
 TEST_F(InputFile, UnreadableFileShowsEmptyData) {
   writeFile(input(), fx::gzipMember("secret"));
   RunOptions run;
-  const auto unreadable = makeUnreadableToGzpeek(input(), caseDir_, run);
+  makeUnreadableToGzpeek(input(), run);
   expectDataLine("", run);
 }
 

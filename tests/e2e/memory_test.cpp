@@ -2,7 +2,6 @@
 // before reading, so a file larger than memory or than a string allows ends it at once.
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <system_error>
 
@@ -103,12 +102,7 @@ TEST_F(TooLarge, FileLargerThanAStringHoldsEndsBeforeReading) {
     GTEST_SKIP() << "a string holds " << tooLarge - 1
                  << " bytes here, and no file system at hand takes a file that large";
   }
-  const fs::path caseDir = fx::makeScratchDirectory("/dev/shm");
-  const std::shared_ptr<void> removeCaseDir(nullptr, [&](void*) {
-    std::error_code ignored;
-    fs::remove_all(caseDir, ignored);
-  });
-  const fs::path workDir = caseDir / "work";
+  const fs::path workDir = scratchDirectoryIn("/dev/shm") / "work";
   fs::create_directory(workDir);
   ASSERT_TRUE(makeSparseFile(workDir / "input.txt.gz", tooLarge)) << "on tmpfs";
   expectTooLarge(workDir);

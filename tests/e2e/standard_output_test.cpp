@@ -10,16 +10,14 @@ namespace {
 
 using namespace gzpeek::e2e;
 namespace fx = gzpeek::fixtures;
+// GoogleTest's printer finds it by argument-dependent lookup, which clang-tidy does not see.
+using gzpeek::fixtures::operator<<;  // NOLINT(misc-unused-using-decls)
 
 struct OutputCase {
   std::string name;
   Output output;
   int cause;  // the failing write's errno
 };
-
-void PrintTo(const OutputCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class UnwritableOutput : public InCaseDirectory<::testing::TestWithParam<OutputCase>> {};
 
@@ -47,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Line-buffered: the line has gone out, and failed, at its newline,
                       // so only the stream's error flag still knows.
                       OutputCase{"HungUpTerminal", Output::HungUpTerminal, EIO}),
-    [](const ::testing::TestParamInfo<OutputCase>& param) { return param.param.name; });
+    fx::CaseName());
 
 class StandardOutput : public InCaseDirectory<::testing::Test> {};
 

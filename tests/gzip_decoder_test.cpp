@@ -54,6 +54,9 @@ std::vector<DecodeCase> acceptedInputs() {
   const std::string longMember = fx::gzipMember(fx::textOfLength(2000));
   const std::string longMemberBadCrc =
       fx::withBitFlipped(longMember, longMember.size() - fx::kGzipTrailerSize);
+  const std::string member512 = fx::gzipMember(text512);
+  const std::string member512BadCrc =
+      fx::withBitFlipped(member512, member512.size() - fx::kGzipTrailerSize);
 
   return {
       {"EmptyInput", "", true, ""},
@@ -76,6 +79,8 @@ std::vector<DecodeCase> acceptedInputs() {
       {"TrailingGarbageIsIgnored", abcMember + "trailing garbage", true, "abc"},
       {"BadCrcBeyondFirst512BytesGoesUnnoticed", longMemberBadCrc, true,
        firstBytes(fx::textOfLength(2000))},
+      // The 512th byte fills the area, and decoding stops before the trailer.
+      {"BadCrcAfterExactly512BytesGoesUnnoticed", member512BadCrc, true, text512},
       {"MissingTrailerIsNotChecked", abcMember.substr(0, abcMember.size() - 8), true, "abc"},
       // Stored data comes out one byte per byte read: the cut shows exactly 100 bytes.
       {"TruncatedStoredMemberShowsBytesBeforeCut",
@@ -94,6 +99,10 @@ std::vector<DecodeCase> rejectedInputs() {
   reservedBlockType[fx::kGzipHeaderSize] |= 0x06;  // BTYPE 11 is reserved
   std::string reservedFlags = abcMember;
   reservedFlags[3] = static_cast<char>(0xE0);  // FLG bits 5 to 7 must be zero
+  // One byte short of the area: zlib reaches the trailer and checks it.
+  const std::string member511 = fx::gzipMember(fx::textOfLength(511));
+  const std::string member511BadCrc =
+      fx::withBitFlipped(member511, member511.size() - fx::kGzipTrailerSize);
 
   return {
       {"NotGzip", "hello, world\n", false, ""},
@@ -103,6 +112,7 @@ std::vector<DecodeCase> rejectedInputs() {
       {"ReservedFlagBits", reservedFlags, false, ""},
       {"ReservedBlockType", reservedBlockType, false, ""},
       {"BadCrc", fx::withBitFlipped(abcMember, abcMember.size() - 8), false, ""},
+      {"BadCrcAfter511Bytes", member511BadCrc, false, ""},
       {"BadLength", fx::withBitFlipped(abcMember, abcMember.size() - 4), false, ""},
       {"BadHeaderCrc", fx::withBitFlipped(abcWithHeaderCrc, fx::kGzipHeaderSize), false, ""},
   };

@@ -30,8 +30,7 @@ if in_own_checkout; then
     exit 1
   fi
 fi
-version=$(sed -n 's/^  VERSION \([0-9][0-9.]*\)$/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "release: no VERSION in CMakeLists.txt" >&2; exit 1; }
+version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 SOURCE_DATE_EPOCH=$(packaging/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH
 

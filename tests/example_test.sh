@@ -26,8 +26,14 @@ fi
 
 status=0
 (cd "$work" && "$@" "$gzpeek" >"$work/stdout" 2>"$work/stderr") || status=$?
-if [ "$status" -ne 0 ] || ! cmp -s "$work/expected" "$work/stdout" || [ -s "$work/stderr" ]; then
-  echo "example: status $status (expected 0)"
+wrong=()
+[ "$status" -eq 0 ] || wrong+=("status $status, not 0")
+cmp -s "$work/expected" "$work/stdout" || wrong+=("standard output differs")
+[ ! -s "$work/stderr" ] || wrong+=("standard error is not empty")
+if [ ${#wrong[@]} -ne 0 ]; then
+  message="example: ${wrong[0]}"
+  for problem in "${wrong[@]:1}"; do message+="; $problem"; done
+  echo "$message"
   echo "--- expected"; od -c "$work/expected"
   echo "--- stdout"; od -c "$work/stdout"
   echo "--- stderr"; cat "$work/stderr"

@@ -31,8 +31,9 @@ architectures_to_add() {
   done | sort -u
 }
 
-# As root, runs its arguments after enabling the architectures named; otherwise
-# prints the commands and exits 1.
+# as_root WHY COMMAND PACKAGE...: as root, enables the foreign architectures that the
+# packages name and updates apt's lists, for the caller to run COMMAND's work next;
+# as anyone else, prints WHY, the commands that would do it all, and exits 1.
 as_root() {
   local why=$1 command=$2
   shift 2

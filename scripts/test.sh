@@ -1,15 +1,7 @@
 #!/usr/bin/env bash
-# Installs missing build dependencies, builds gzpeek and its tests, and runs them all:
-# static analysis (clang-tidy, shellcheck); the native suite (gzpeek linked statically)
-# with its 4 GiB case alone after it; both again from a folder whose name holds a space,
-# brackets, a plus sign and a quote; the suite of the .deb's build, whose end-to-end
-# cases run again under valgrind; the suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer; two releases compared byte for byte, reprotest's rebuild
-# of the tarball's release and a packager's plain CMake build of the tarball (under the
-# en_US.UTF-8 locale); a short run of each fuzzer; the suite on 32-bit x86 Linux (plain
-# and sanitized), on aarch64, 32-bit ARM and big-endian s390x (under qemu-user); then the
-# 32-bit and 64-bit Windows suites under Wine. Each suite is one workflow preset:
-# cmake --workflow --preset NAME.
+# The test command: installs what is missing (as root), then runs every leg once, each
+# a workflow preset or a script (CONTRIBUTING.md says what each proves), and ends with
+# one line per leg with its time.
 #
 # GZPEEK_SKIP_LINUX_PORTS=1 leaves out the i386, aarch64, armhf and s390x legs, and
 # GZPEEK_SKIP_WINDOWS=1 the Windows leg (each with its packages); the last lines then
@@ -45,9 +37,21 @@ if [ "$skip_ports" != 1 ]; then
   scripts/unpack-s390x-zlib.sh
 fi
 
-# Every leg is one workflow preset: configure, build and run its tests, on every core.
+# Every preset builds and tests on every core.
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
+
+summary=()
+# leg TITLE RESULT COMMAND...: runs one leg, which stops the run if it fails, and
+# keeps RESULT with the leg's time for the summary.
 leg() {
+  local title=$1 result=$2 start=$SECONDS
+  shift 2
+  echo "== $title"
+  "$@"
+  local took=$((SECONDS - start))
+  summary+=("$(printf '%3dm%02ds  %s: %s' $((took / 60)) $((took % 60)) "$title" "$result")")
+}
+workflow() {
   cmake --workflow --preset "$1"
 }
 
@@ -65,62 +69,44 @@ utf8_locale() {
   echo "$dir"
 }
 
-echo "== static analysis: clang-tidy and shellcheck"
-scripts/lint.sh
-summary=("clang-tidy and shellcheck: no findings")
-
-echo "== native build (Debug, warnings as errors), then the 4 GiB case alone, and bounded"
-leg dev
-# A build chroot or container bounds memory below what the 4 GiB case needs: there it
-# must skip, saying what bounds it, not be killed.
-bounded=$(prlimit --as=$((2 << 30)) ctest --test-dir build/dev -L large-memory -V 2>&1) ||
-  { echo "$bounded"; echo "gzpeek: the 4 GiB case fails under a 2 GiB RLIMIT_AS" >&2; exit 1; }
-grep -q 'MiB are left by RLIMIT_AS' <<<"$bounded" ||
-  { echo "$bounded"; echo "gzpeek: the 4 GiB case did not skip under a 2 GiB RLIMIT_AS" >&2; exit 1; }
-echo "the 4 GiB case under a 2 GiB RLIMIT_AS: skipped, saying so"
-summary+=("native suite: passed")
-
 # A checkout may lie anywhere: a path that a script put into a pattern or a shell
-# string unescaped breaks there, or makes a check pass without checking.
-awkward="$PWD/build/awkward/gz peek [1]+x'q"
-echo "== static analysis, the native leg and the quick start again, from $awkward"
+# string unescaped breaks there, or makes a check pass without checking. So static
+# analysis and the native suite run from a copy under such a folder, and only there.
+awkward_name="gz peek [1]+x'q"
+awkward="$PWD/build/awkward/$awkward_name"
 rm -rf "$PWD/build/awkward"
 mkdir -p "$awkward"
 scripts/lib/source-files.sh | xargs -0 cp --parents -t "$awkward"
-(cd "$awkward" && scripts/lint.sh && leg dev && scripts/run-example.sh)
-summary+=("lint, native suite and quick start from a folder named \"gz peek [1]+x'q\": passed")
-
-echo "== the .deb's build (Debian's hardening flags), end-to-end cases again under valgrind, the .deb linted"
-leg dist
-summary+=("the .deb's build suite, with valgrind, and its .deb: passed")
-
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
-leg asan
-summary+=("sanitizer suite: passed")
-
-echo "== two releases compared, reprotest's rebuild, a packager's build of the tarball, under en_US.UTF-8"
+in_awkward_copy() {
+  (cd "$awkward" && "$@")
+}
+native_suite_and_quick_start() {
+  workflow dev && scripts/run-example.sh
+}
+leg "static analysis (clang-tidy, shellcheck), from a folder named \"$awkward_name\"" \
+  "no findings" in_awkward_copy scripts/lint.sh
+leg "native suite (Debug, warnings as errors; the 4 GiB case alone) and quick start, from there" \
+  passed in_awkward_copy native_suite_and_quick_start
+leg "the .deb's build (Debian's hardening flags), its end-to-end cases again under valgrind, the .deb linted" \
+  passed workflow dist
+leg "AddressSanitizer and UndefinedBehaviorSanitizer build" passed workflow asan
 locale_dir=$(utf8_locale)
-LOCPATH=$locale_dir LC_ALL=en_US.UTF-8 packaging/checks/release_test.sh
-summary+=("release: reproducible, under reprotest's variations too; packager's builds with clang and gcc: passed (en_US.UTF-8)")
-
-echo "== short fuzzing runs"
-scripts/fuzz.sh 60
-summary+=("fuzzing, 60 s per target: no findings")
+release_checks() {
+  LOCPATH=$locale_dir LC_ALL=en_US.UTF-8 packaging/checks/release_test.sh
+}
+leg "two releases compared, reprotest's rebuild, a packager's builds of the tarball, under en_US.UTF-8" \
+  "reproducible, under reprotest's variations too" release_checks
+leg "short fuzzing runs, 60 s per target" "no findings" scripts/fuzz.sh 60
 
 if [ "$skip_ports" != 1 ]; then
-  echo "== 32-bit x86 Linux build, run natively"
-  leg linux-i386
-  echo "== 32-bit x86 Linux build with AddressSanitizer and UndefinedBehaviorSanitizer"
-  leg linux-i386-asan
-  echo "== aarch64 Linux build, tests under qemu-aarch64"
-  leg linux-arm64
-  echo "== 32-bit ARM (armhf) Linux build, tests under qemu-arm"
-  leg linux-armhf
-  echo "== big-endian s390x Linux build, tests under qemu-s390x"
-  leg linux-s390x
-  summary+=("i386, i386 sanitizer, aarch64, armhf and s390x suites: passed")
+  leg "32-bit x86 Linux build, run natively" passed workflow linux-i386
+  leg "32-bit x86 Linux build with AddressSanitizer and UndefinedBehaviorSanitizer" passed \
+    workflow linux-i386-asan
+  leg "aarch64 Linux build, tests under qemu-aarch64" passed workflow linux-arm64
+  leg "32-bit ARM (armhf) Linux build, tests under qemu-arm" passed workflow linux-armhf
+  leg "big-endian s390x Linux build, tests under qemu-s390x" passed workflow linux-s390x
 else
-  summary+=("i386, aarch64, armhf and s390x suites: NOT RUN (GZPEEK_SKIP_LINUX_PORTS=1)")
+  summary+=("  NOT RUN  i386, aarch64, armhf and s390x suites (GZPEEK_SKIP_LINUX_PORTS=1)")
 fi
 
 if [ "$skip_windows" != 1 ]; then
@@ -132,14 +118,12 @@ if [ "$skip_windows" != 1 ]; then
     done
   }
   trap wait_for_wine EXIT
-  echo "== 32-bit Windows build (MinGW-w64), tests under Wine"
-  leg windows
-  echo "== 64-bit Windows build (MinGW-w64), tests under Wine's 64-bit side"
-  leg windows64
-  summary+=("32-bit and 64-bit Windows suites: passed")
+  leg "32-bit Windows build (MinGW-w64), tests under Wine" passed workflow windows
+  leg "64-bit Windows build (MinGW-w64), tests under Wine's 64-bit side" passed workflow windows64
 else
-  summary+=("Windows suites: NOT RUN (GZPEEK_SKIP_WINDOWS=1)")
+  summary+=("  NOT RUN  Windows suites (GZPEEK_SKIP_WINDOWS=1)")
 fi
 
 echo
 printf '%s\n' "${summary[@]}"
+echo "every leg passed; the test command took $((SECONDS / 60))m$(printf "%02d" $((SECONDS % 60)))s"

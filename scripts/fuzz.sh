@@ -6,7 +6,8 @@
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET [WORKERS]]
 #
-# Defaults: 60 seconds, one worker (what scripts/test.sh runs). A longer campaign,
+# Defaults: 60 seconds, one worker (what scripts/test.sh runs). Both targets run at
+# the same time. A longer campaign,
 # for example:  scripts/fuzz.sh 1800 8
 # Corpora grow in build/fuzz/corpus/, findings land in build/fuzz/artifacts/.
 set -eu -o pipefail
@@ -49,26 +50,39 @@ for target in gunzip_string inflate_buffer; do
   echo "$target: $(find "$out/seeds/$target" -type f | wc -l) seeds, no findings"
 done
 
-summary=()
-for target in gunzip_string inflate_buffer; do
-  echo "== fuzzing $target for ${seconds}s with $workers worker(s)"
-  mkdir -p "$out/corpus/$target" "$out/artifacts"
-  parallel=()
+# fuzz TARGET: runs one target for the time asked, its output in its own log.
+fuzz() {
+  local target=$1 parallel=()
+  mkdir -p "$out/corpus/$target"
   if [ "$workers" -gt 1 ]; then
     parallel=(-fork="$workers")
   fi
-  log="$out/fuzz-$target.log"
-  status=0
   # libFuzzer drops crash files and worker logs in its working directory: keep them
   # in the build tree, never in the sources.
-  (cd "$out" && "$out/bin/gzpeek_fuzz_$target" "${parallel[@]}" \
+  cd "$out" && "$out/bin/gzpeek_fuzz_$target" "${parallel[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$out/artifacts/$target-" \
-    "$out/corpus/$target" "$out/seeds/$target") >"$log" 2>&1 || status=$?
+    "$out/corpus/$target" "$out/seeds/$target" >"$out/fuzz-$target.log" 2>&1
+}
+
+# Both targets at once, each on its own core(s): the time asked is each one's.
+echo "== fuzzing gunzip_string and inflate_buffer for ${seconds}s each, $workers worker(s) each"
+declare -A pid_of
+for target in gunzip_string inflate_buffer; do
+  fuzz "$target" &
+  pid_of[$target]=$!
+done
+summary=()
+failed=0
+for target in gunzip_string inflate_buffer; do
+  log="$out/fuzz-$target.log"
+  status=0
+  wait "${pid_of[$target]}" || status=$?
   if [ "$status" -ne 0 ]; then
     tail -n 60 "$log"
     echo "fuzzing $target: finding (exit $status); see $log and $out/artifacts/" >&2
-    exit 1
+    failed=1
+    continue
   fi
   grep -E '^(stat::|#[0-9]+.*DONE)|INFO: fuzzed for' "$log" || tail -n 8 "$log"
   # The last status line, in the form of a single run (#N DONE cov: ...) or of -fork
@@ -77,6 +91,7 @@ for target in gunzip_string inflate_buffer; do
     sed -E 's/.*cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/cov \1, ft \2, corpus \3 inputs/')
   summary+=("$target: ${reached:-no status line in $log}")
 done
+[ "$failed" -eq 0 ] || exit 1
 printf 'reached by %s:\n' "${seconds}s with $workers worker(s)"
 printf '  %s\n' "${summary[@]}"
 echo "fuzzing: no findings"

@@ -3,7 +3,8 @@
 # from a copy of these sources, unpacks its source tarball at another path (with a
 # umask of 077), builds and runs the quick start there, makes a second release from
 # it and checks that both dist/ folders hold the same bytes; then has reprotest
-# rebuild the tarball's release under every variation it can make here. Last, builds
+# rebuild the tarball's release under every variation it can make here and compare
+# it with that second release. Last, builds
 # the tarball as a distribution's packager would (packaging/checks/packager_test.sh).
 #
 #   release_test.sh
@@ -117,8 +118,8 @@ cmp "$first/dist/SHA256SUMS" "$top/dist/SHA256SUMS" || fail "SHA256SUMS differs"
 (cd "$top/dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
 echo "release test: $(tr '\n' ' ' <<<"$expected"): the same bytes from both builds"
 
-# What a rebuilder varies: Debian's reprotest builds the tarball twice, the second time
-# with every variation it has that runs here (time zone, locale, user, host name,
+# What a rebuilder varies: Debian's reprotest builds the tarball once more, with every
+# variation it has that runs here (time zone, locale, user, host name,
 # kernel version, file order, path, time, umask, CPUs, environment).
 variations=+all
 if [ "$(id -u)" -eq 0 ]; then
@@ -148,12 +149,19 @@ else
   variations+=",-fileordering"
   echo "release test: disorderfs cannot mount here (no FUSE): reprotest leaves out fileordering"
 fi
+# The tarball's release made above is reprotest's control build, laid out as reprotest
+# keeps its own (the artifacts under source-root/, stamped at time 0): it makes only the
+# varied build, and compares the two.
+control="$scratch/control"
+mkdir -p "$control/source-root"
+cp -R "$top/dist" "$control/source-root/"
+touch -d@0 "$control" "$control/source-root" "$control/source-root/dist" "$control/source-root/dist/"*
 rebuild="$scratch/rebuild"
 mkdir "$rebuild"
 tar -xzf "$first/dist/$tarball" -C "$rebuild"
 echo "release test: reprotest --vary=$variations on $tarball"
 (cd "$rebuild/${tarball%.tar.gz}" &&
-  reprotest --verbosity=1 --vary="$variations" --min-cpus=1 \
+  reprotest --verbosity=1 --vary="$variations" --min-cpus=1 --control-build "$control" \
     -c 'packaging/release.sh >/dev/null 2>&1' . 'dist/*') >"$scratch/reprotest.log" 2>&1 ||
   { cat "$scratch/reprotest.log"; fail "reprotest finds the tarball's release unreproducible"; }
 grep -E 'variation:|^Reproduction successful|^No differences' "$scratch/reprotest.log"

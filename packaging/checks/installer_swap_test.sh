@@ -39,7 +39,9 @@ for order in "win32 win64" "win64 win32"; do
   wineserver -w
   install "$first"
   install "$second"
-  [ "$(installed | wc -l)" -eq 1 ] || fail "$first, then $second: listed as installed: $(installed)"
+  listed=$(installed)
+  [ "$(grep -c . <<<"$listed")" -eq 1 ] ||
+    fail "$first, then $second: listed as installed: ${listed:-nothing}"
   first_folder=$(winepath -u "${folder_of[$first]}")
   second_folder=$(winepath -u "${folder_of[$second]}")
   [ ! -e "$first_folder" ] || fail "$first, then $second: the $first folder is still there"

@@ -61,7 +61,8 @@ for file in gzpeek.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
 done
 [ "$(system_path)" = "$path_before;C:\\Program Files\\gzpeek\\" ] ||
   fail "the system PATH is $(system_path), not the earlier one with the folder at its end"
-[ "$(installed | wc -l)" -eq 1 ] || fail "listed as installed: $(installed)"
+listed=$(installed)
+[ "$(grep -c . <<<"$listed")" -eq 1 ] || fail "listed as installed: ${listed:-nothing}"
 "$here/example_test.sh" --crlf "$folder/gzpeek.exe" "$wine" >/dev/null
 expected=$(cd "$work/anywhere" && "$wine" "$folder/gzpeek.exe" | od -c)
 [[ $expected == *'\r  \n'* ]] || fail "gzpeek.exe wrote no CR LF: $expected"
@@ -74,14 +75,16 @@ msiexec /x "$(winepath -w "$work/gzpeek-$version.msi")" || fail "uninstalling fa
 after=$(system_path)
 [ "$after" = "$path_before" ] || [ "$after" = "$path_before;" ] ||
   fail "the system PATH is $after after uninstalling, not $path_before"
-[ -z "$(installed)" ] || fail "still listed as installed: $(installed)"
+listed=$(installed)
+[ -z "$listed" ] || fail "still listed as installed: $listed"
 [ -z "$(by_name)" ] || fail "gzpeek still runs by name: $(by_name)"
 
 echo "installer: $version, then $higher over it, then $version again"
 msiexec /i "$(winepath -w "$work/gzpeek-$version.msi")" || fail "installing again failed (status $?)"
 msiexec /i "$(winepath -w "$work/gzpeek-$higher.msi")" || fail "upgrading failed (status $?)"
 cmp "$folder/gzpeek.exe" "$work/stage-$higher/gzpeek.exe" || fail "the upgrade left the old gzpeek.exe"
-[ "$(installed | wc -l)" -eq 1 ] || fail "after the upgrade, listed as installed: $(installed)"
+listed=$(installed)
+[ "$(grep -c . <<<"$listed")" -eq 1 ] || fail "after the upgrade, listed as installed: ${listed:-nothing}"
 path=$(system_path)
 entry='C:\Program Files\gzpeek'"\\"
 others=${path//"$entry"/}
@@ -95,5 +98,6 @@ conditions=$(msiinfo export "$work/gzpeek-$version.msi" LaunchCondition)
   fail "the package has no message for a refused downgrade: $conditions"
 msiexec /x "$(winepath -w "$work/gzpeek-$higher.msi")" || fail "uninstalling $higher failed (status $?)"
 [ ! -e "$folder" ] || fail "uninstalling $higher left $folder behind"
-[ -z "$(installed)" ] || fail "uninstalling $higher left it listed: $(installed)"
+listed=$(installed)
+[ -z "$listed" ] || fail "uninstalling $higher left it listed: $listed"
 echo "installer: gzpeek-$version ($system) installs, runs by name, upgrades and uninstalls cleanly"

@@ -3,9 +3,12 @@
 # Only a build with tests runs anything: building gzpeek.exe alone needs no Wine.
 if(CMAKE_CROSSCOMPILING AND WIN32 AND gzpeek_tests AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(GZPEEK_WINE wine REQUIRED)
-  # Wine's path in single quotes, each quote of its own written as '\''.
-  string(REPLACE "'" "'\\''" GZPEEK_WINE_QUOTED "${GZPEEK_WINE}")
-  set(GZPEEK_WINE_QUOTED "'${GZPEEK_WINE_QUOTED}'")
+  set(GZPEEK_WINE_PREFIX_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/wine-prefix.sh")
+  # Paths for wine-run, each in single quotes, a quote of its own written as '\''.
+  foreach(path IN ITEMS WINE WINE_PREFIX_SCRIPT)
+    string(REPLACE "'" "'\\''" quoted "${GZPEEK_${path}}")
+    set(GZPEEK_${path}_QUOTED "'${quoted}'")
+  endforeach()
   # A prefix of the programs' own word size: a 64-bit one runs 64-bit programs.
   set(GZPEEK_WINEARCH "${GZPEEK_WINDOWS_SYSTEM}")
   configure_file("${CMAKE_CURRENT_LIST_DIR}/wine-run.in" "${PROJECT_BINARY_DIR}/wine-run"

@@ -37,8 +37,8 @@ for v in "$version" "$higher"; do
     { cat "$work/msi-$v.log" >&2; fail "building the $v package failed"; }
 done
 
-"$wine" wineboot --init >/dev/null 2>&1
-wineserver -w
+# A copy of the build's pristine prefix, which its Wine runs start from too.
+"$here/../cmake/wine-prefix.sh" "$build/wine-prefix-pristine" "$WINEPREFIX"
 # Every msiexec exit code is Windows' own; Wine's Unix exit status keeps its low byte.
 msiexec() {
   local status=0

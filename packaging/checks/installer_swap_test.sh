@@ -35,8 +35,7 @@ expected=$({ printf 'Data: "'; cat "$here/../../examples/input.txt"; printf '"\n
 for order in "win32 win64" "win64 win32"; do
   read -r first second <<<"$order"
   export WINEPREFIX=$work/prefix-$first-$second
-  "$wine" wineboot --init >/dev/null 2>&1
-  wineserver -w
+  "$here/../../cmake/wine-prefix.sh" "$work/pristine" "$WINEPREFIX"
   install "$first"
   install "$second"
   listed=$(installed)

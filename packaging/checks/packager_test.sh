@@ -2,10 +2,10 @@
 # What a distribution's packager does with the source tarball: unpack it, configure
 # with plain CMake (no preset; the build type None, which adds no flags of its own, and
 # the prefix) and the distribution's flags in CXXFLAGS and LDFLAGS, as debhelper passes
-# them, build, run the tests, install into a staging folder with DESTDIR. With clang++
-# and with g++, then with g++ and -DGZPEEK_BUILD_TESTS=OFF, which needs only CMake, a
-# C++17 compiler and zlib. Each must give a gzpeek linked the usual way, every library
-# shared, and built with the packager's flags.
+# them, build, run the tests, install into a staging folder with DESTDIR: with clang++,
+# and with g++ and -DGZPEEK_BUILD_TESTS=OFF, which needs only CMake, a C++17 compiler and
+# zlib (the dist leg runs the suite built by g++ with these flags). Each must give a
+# gzpeek linked the usual way, every library shared, and built with the packager's flags.
 #
 #   packager_test.sh TARBALL
 set -eu -o pipefail
@@ -71,5 +71,4 @@ packager_build() {
 }
 
 packager_build clang clang++
-packager_build gcc g++
 packager_build gcc-without-tests g++ -DGZPEEK_BUILD_TESTS=OFF

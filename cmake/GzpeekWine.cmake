@@ -4,8 +4,12 @@
 if(CMAKE_CROSSCOMPILING AND WIN32 AND gzpeek_tests AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(GZPEEK_WINE wine REQUIRED)
   set(GZPEEK_WINE_PREFIX_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/wine-prefix.sh")
+  # Every fresh prefix of the build is a copy of this one, which nothing runs in; the
+  # presets keep one per word size under build/, for all the builds of a checkout.
+  set(GZPEEK_WINE_PRISTINE_PREFIX "${PROJECT_BINARY_DIR}/wine-prefix-pristine" CACHE PATH
+    "The Wine prefix that wineboot makes once and the build's fresh prefixes are copied from")
   # Paths for wine-run, each in single quotes, a quote of its own written as '\''.
-  foreach(path IN ITEMS WINE WINE_PREFIX_SCRIPT)
+  foreach(path IN ITEMS WINE WINE_PREFIX_SCRIPT WINE_PRISTINE_PREFIX)
     string(REPLACE "'" "'\\''" quoted "${GZPEEK_${path}}")
     set(GZPEEK_${path}_QUOTED "'${quoted}'")
   endforeach()

@@ -4,10 +4,12 @@
 # it, uninstalls without a trace; a higher version upgrades it in place, and a lower
 # one is then refused.
 #
-#   installer_test.sh BUILD_DIR VERSION win32|win64 WINE
+#   installer_test.sh BUILD_DIR VERSION win32|win64 WINE PRISTINE_PREFIX
+#
+# The fresh prefix is a copy of PRISTINE_PREFIX (cmake/wine-prefix.sh).
 set -eu -o pipefail
 
-build=$1 version=$2 system=$3 wine=$4
+build=$1 version=$2 system=$3 wine=$4 pristine=$5
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib/wine-msi.sh"
 . "$here/lib/install.sh"
@@ -37,8 +39,7 @@ for v in "$version" "$higher"; do
     { cat "$work/msi-$v.log" >&2; fail "building the $v package failed"; }
 done
 
-# A copy of the build's pristine prefix, which its Wine runs start from too.
-"$here/../cmake/wine-prefix.sh" "$build/wine-prefix-pristine" "$WINEPREFIX"
+"$here/../cmake/wine-prefix.sh" "$pristine" "$WINEPREFIX"
 # Every msiexec exit code is Windows' own; Wine's Unix exit status keeps its low byte.
 msiexec() {
   local status=0

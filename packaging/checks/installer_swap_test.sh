@@ -3,11 +3,13 @@
 # win64 one, and in another the other way round, each leave one gzpeek installed (the
 # second), one PATH entry (its folder), and gzpeek running by name in a new cmd.
 #
-#   installer_swap_test.sh WIN32_MSI WIN64_MSI WINE
+#   installer_swap_test.sh WIN32_MSI WIN64_MSI WINE PRISTINE_PREFIX
+#
+# Each prefix is a copy of PRISTINE_PREFIX, a 64-bit one (cmake/wine-prefix.sh).
 set -eu -o pipefail
 
 declare -A msi_of=([win32]=$(realpath "$1") [win64]=$(realpath "$2"))
-wine=$3
+wine=$3 pristine=$4
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../tests/lib/wine-msi.sh"
 work=$(mktemp -d)
@@ -35,7 +37,7 @@ expected=$({ printf 'Data: "'; cat "$here/../../examples/input.txt"; printf '"\n
 for order in "win32 win64" "win64 win32"; do
   read -r first second <<<"$order"
   export WINEPREFIX=$work/prefix-$first-$second
-  "$here/../../cmake/wine-prefix.sh" "$work/pristine" "$WINEPREFIX"
+  "$here/../../cmake/wine-prefix.sh" "$pristine" "$WINEPREFIX"
   install "$first"
   install "$second"
   listed=$(installed)

@@ -70,8 +70,10 @@ for system in win32 win64; do
 done
 # One gzpeek per machine: either MSI replaces the other architecture's gzpeek.
 if command -v wine >/dev/null; then
+  # The 64-bit pristine prefix that the windows64 preset's tests copy too.
   packaging/checks/installer_swap_test.sh "$first/dist/gzpeek-$version-win32.msi" \
-    "$first/dist/gzpeek-$version-win64.msi" "$(command -v wine)" || fail "the MSIs do not replace each other"
+    "$first/dist/gzpeek-$version-win64.msi" "$(command -v wine)" "$PWD/build/wine-pristine-win64" ||
+    fail "the MSIs do not replace each other"
 else
   echo "release test: no Wine here: the MSIs' replacing each other is not tried"
 fi

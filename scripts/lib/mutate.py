@@ -194,6 +194,17 @@ def run(command, cwd, timeout, log):
 def prepare_copy(index, files):
     copy = os.path.join(WORK, str(index))
     os.makedirs(copy, exist_ok=True)
+    # A copy kept from an earlier run holds exactly the sources, not files that have
+    # since moved or gone: a stale module there would shadow its new place. Its own
+    # build/ stays, for a quicker build.
+    wanted = set(files)
+    for folder, subfolders, names in os.walk(copy):
+        if folder == copy and "build" in subfolders:
+            subfolders.remove("build")
+        for name in names:
+            path = os.path.join(folder, name)
+            if os.path.relpath(path, copy) not in wanted:
+                os.remove(path)
     for path in files:
         target = os.path.join(copy, path)
         os.makedirs(os.path.dirname(target), exist_ok=True)

@@ -48,9 +48,6 @@ class InCaseDirectory : public fixtures::InScratchDirectory<Base> {
     for (const auto& restore : restoreAfterCase_) {
       restore();
     }
-    std::error_code ignored;  // a case that made workDir_ unwritable has failed already
-    std::filesystem::permissions(workDir_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
     fixtures::InScratchDirectory<Base>::TearDown();
   }
   std::filesystem::path input() const {

@@ -62,8 +62,7 @@ for file in gzpeek.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
 done
 [ "$(system_path)" = "$path_before;C:\\Program Files\\gzpeek\\" ] ||
   fail "the system PATH is $(system_path), not the earlier one with the folder at its end"
-listed=$(installed)
-[ "$(grep -c . <<<"$listed")" -eq 1 ] || fail "listed as installed: ${listed:-nothing}"
+why=$(one_installed) || fail "listed as installed: $why"
 "$here/example_test.sh" --crlf "$folder/gzpeek.exe" "$wine" >/dev/null
 expected=$(cd "$work/anywhere" && "$wine" "$folder/gzpeek.exe" | od -c)
 [[ $expected == *'\r  \n'* ]] || fail "gzpeek.exe wrote no CR LF: $expected"
@@ -84,8 +83,7 @@ echo "installer: $version, then $higher over it, then $version again"
 msiexec /i "$(winepath -w "$work/gzpeek-$version.msi")" || fail "installing again failed (status $?)"
 msiexec /i "$(winepath -w "$work/gzpeek-$higher.msi")" || fail "upgrading failed (status $?)"
 cmp "$folder/gzpeek.exe" "$work/stage-$higher/gzpeek.exe" || fail "the upgrade left the old gzpeek.exe"
-listed=$(installed)
-[ "$(grep -c . <<<"$listed")" -eq 1 ] || fail "after the upgrade, listed as installed: ${listed:-nothing}"
+why=$(one_installed) || fail "after the upgrade, listed as installed: $why"
 path=$(system_path)
 entry='C:\Program Files\gzpeek'"\\"
 others=${path//"$entry"/}

@@ -40,9 +40,7 @@ for order in "win32 win64" "win64 win32"; do
   "$here/../../cmake/wine-prefix.sh" "$pristine" "$WINEPREFIX"
   install "$first"
   install "$second"
-  listed=$(installed)
-  [ "$(grep -c . <<<"$listed")" -eq 1 ] ||
-    fail "$first, then $second: listed as installed: ${listed:-nothing}"
+  why=$(one_installed) || fail "$first, then $second: listed as installed: $why"
   first_folder=$(winepath -u "${folder_of[$first]}")
   second_folder=$(winepath -u "${folder_of[$second]}")
   [ ! -e "$first_folder" ] || fail "$first, then $second: the $first folder is still there"

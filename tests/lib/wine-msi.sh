@@ -6,6 +6,9 @@
 #     Prints the system PATH as the prefix's registry holds it.
 #   installed
 #     Prints Wine's uninstaller entry of each gzpeek installed, one a line.
+#   one_installed
+#     Succeeds when exactly one gzpeek is installed; otherwise prints the entries it
+#     found (or "nothing") and fails.
 
 system_path() {
   local query
@@ -16,4 +19,12 @@ system_path() {
 
 installed() {
   "$wine" uninstaller --list | tr -d '\r' | { grep -F '|||gzpeek' || true; }
+}
+
+one_installed() {
+  local listed
+  listed=$(installed)
+  [ "$(grep -c . <<<"$listed")" -eq 1 ] && return 0
+  echo "${listed:-nothing}"
+  return 1
 }

@@ -112,11 +112,15 @@ def field(stanza, name):
     return found.group(1).split() if found else []
 
 
+def license_line(stanza):
+    """The words of a stanza's License line, or None where it has none."""
+    found = re.search(r"^License:(.*)$", stanza, re.M)
+    return found.group(1).split() if found else None
+
+
 def licences_of(stanza):
     """The licence names on a stanza's License line ("BSD-2-clause and ISC": both)."""
-    found = re.search(r"^License:(.*)$", stanza, re.M)
-    words = found.group(1).split() if found else []
-    return [w for w in words if w.lower() not in ("and", "or", "with")]
+    return [w for w in license_line(stanza) or [] if w.lower() not in ("and", "or", "with")]
 
 
 def applying_stanzas(text, folders):
@@ -132,9 +136,9 @@ def applying_stanzas(text, folders):
                    and not f.startswith(NOT_BUILT_IN))
                for f in files):
             kept.append(stanza)
-            found = re.search(r"^License:(.*)$", stanza, re.M)
-            if found:
-                lines.append(found.group(1).split())
+            line = license_line(stanza)
+            if line is not None:
+                lines.append(line)
     named = {name for line in lines for name in line}
     for stanza in parts[1:]:
         if not field(stanza, "Files") and set(licences_of(stanza)) & named:

@@ -74,7 +74,7 @@ def purl(package, version, arch):
 
 
 def component(library, linkage):
-    """The component of a library, a dict as lib/linked_packages.py's libraries() gives."""
+    """The component of a library, a dict as linked_packages.libraries() gives."""
     name, package, version = library["name"], library["package"], library["version"]
     package_arch = query("dpkg-query", "-W", "-f=${Architecture}", library["instance"])
     reference = purl(package, version, package_arch)

@@ -24,6 +24,8 @@ from linked_packages import (applying_stanzas, copyright_text, libraries,
 
 RULE = "=" * 70
 COMMON_LICENSES = "/usr/share/common-licenses/"
+# A reference to one of those texts, by its name.
+COMMON_LICENSE_PATH = re.compile(re.escape(COMMON_LICENSES) + r"([A-Za-z0-9.+-]+)")
 
 
 def gcc_part(text):
@@ -71,11 +73,10 @@ def main():
     first_with = {}
     for library in linked:
         part = applying_part(library, copyright_text(library["package"]))
-        for name in re.findall(re.escape(COMMON_LICENSES) + r"([A-Za-z0-9.+-]+)", part):
+        for name in COMMON_LICENSE_PATH.findall(part):
             if name not in referred:
                 referred.append(name)
-        part = re.sub(re.escape(COMMON_LICENSES) + r"([A-Za-z0-9.+-]+)",
-                      r'the text "\1" at the end of this file', part)
+        part = COMMON_LICENSE_PATH.sub(r'the text "\1" at the end of this file', part)
         lines += ["", RULE, f"{library['name']}, from {library['package']} {library['version']}",
                   RULE, "Linked from it:"]
         lines += [f"  {path}" for path in library["files"]]

@@ -55,7 +55,7 @@ else()
         message(FATAL_ERROR \"stripping gzpeek's .comment and .note failed\")
       endif()
     endif()")
-  configure_file(packaging/changelog changelog COPYONLY)
+  configure_file("${gzpeek_changelog}" changelog COPYONLY)  # read by GzpeekVersion.cmake
   # Debian keeps every package's licence in /usr/share/doc/PACKAGE/copyright: there it
   # is the only licence file. A gzpeek with GCC's runtime built in says so there too.
   file(READ LICENSE copyright)

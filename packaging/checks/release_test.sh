@@ -3,9 +3,9 @@
 # from a copy of these sources, unpacks its source tarball at another path (with a
 # umask of 077), builds and runs the quick start there, makes a second release from
 # it and checks that both dist/ folders hold the same bytes; then has reprotest
-# rebuild the tarball's release under every variation it can make here and compare
-# it with that second release. Last, builds
-# the tarball as a distribution's packager would (packaging/checks/packager_test.sh).
+# rebuild the tarball's release under every variation it can make here and compare it
+# with that second release. Last, builds the tarball as a distribution's packager
+# would (packaging/checks/packager_test.sh).
 #
 #   release_test.sh
 set -eu -o pipefail

@@ -17,6 +17,7 @@ set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 . scripts/lib/checkout.sh
+. packaging/release-presets.sh
 
 require_packages cmake make g++ zlib1g-dev dpkg-dev gzip tar fakeroot groff-base python3 unzip \
   g++-aarch64-linux-gnu zlib1g-dev:arm64 g++-arm-linux-gnueabihf zlib1g-dev:armhf \
@@ -47,9 +48,6 @@ trap 'rm -rf "$work"' EXIT
 # Programs and packages.
 # One .deb per architecture, each from its own preset.
 deb_architectures=(amd64 arm64 armhf i386)
-deb_preset() {
-  if [ "$1" = amd64 ]; then echo release-deb; else echo "release-deb-$1"; fi
-}
 deb_presets=()
 for architecture in "${deb_architectures[@]}"; do
   deb_presets+=("$(deb_preset "$architecture")")
@@ -92,10 +90,9 @@ for architecture in "${deb_architectures[@]}"; do
     --depends "$(dpkg-deb -f "dist/$deb" Depends)"
 done
 for system in win32 win64; do
-  preset=windows-release
-  [ "$system" = win64 ] && preset=windows64-release
   unzip -q "dist/gzpeek-$version-$system.zip" -d "$work/$system"
-  sbom "gzpeek-$version-$system.zip" "$preset" "$work/$system/gzpeek-$version-$system/gzpeek.exe"
+  sbom "gzpeek-$version-$system.zip" "$(windows_preset "$system")" \
+    "$work/$system/gzpeek-$version-$system/gzpeek.exe"
 done
 
 # The source tarball: the sources under one top folder, plus the SOURCE_DATE_EPOCH

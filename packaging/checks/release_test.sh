@@ -10,6 +10,7 @@
 #   release_test.sh
 set -eu -o pipefail
 cd "$(dirname "$0")/../.."
+. packaging/release-presets.sh
 
 fail() {
   echo "release test: $*" >&2
@@ -97,17 +98,14 @@ for architecture in "${deb_architectures[@]}"; do
   tests/deb_test.sh "$first/dist/$deb" "$architecture" DEBIAN_FLAGS "${launcher[@]}" ||
     fail "the released $deb fails as its users would try it"
   echo "release test: $deb is $(stat -c %s "$first/dist/$deb") bytes, Depends: $(dpkg-deb -f "$first/dist/$deb" Depends)"
-  preset=release-deb
-  [ "$architecture" = amd64 ] || preset=release-deb-$architecture
   dpkg-deb -x "$first/dist/$deb" "$scratch/deb-$architecture"
   packaging/checks/sbom_test.sh "$first/dist/$deb.cdx.json" "$scratch/deb-$architecture/usr/bin/gzpeek" \
-    "$first/build/$preset/gzpeek.map" "zlib1g:$architecture" --depends "$(dpkg-deb -f "$first/dist/$deb" Depends)"
+    "$first/build/$(deb_preset "$architecture")/gzpeek.map" "zlib1g:$architecture" --depends "$(dpkg-deb -f "$first/dist/$deb" Depends)"
 done
 for system in win32 win64; do
-  preset=windows-release
-  [ "$system" = win64 ] && preset=windows64-release
   packaging/checks/sbom_test.sh "$first/dist/gzpeek-$version-$system.zip.cdx.json" \
-    "$scratch/zip-$system/gzpeek-$version-$system/gzpeek.exe" "$first/build/$preset/gzpeek.map" \
+    "$scratch/zip-$system/gzpeek-$version-$system/gzpeek.exe" \
+    "$first/build/$(windows_preset "$system")/gzpeek.map" \
     libz-mingw-w64-dev --notices "$scratch/zip-$system/gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt"
 done
 

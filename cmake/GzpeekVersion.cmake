@@ -2,7 +2,8 @@
 # packaging/changelog, so that the program, its packages, its manual page and its
 # changelog cannot disagree: sets gzpeek_version (X.Y.Z) and GZPEEK_MAN_DATE
 # (YYYY-MM-DD). Included before project(), which takes the version.
-set(gzpeek_changelog "${CMAKE_CURRENT_LIST_DIR}/../packaging/changelog")
+# Without "..": Ninja takes two spellings of one input for two files that one rule makes.
+get_filename_component(gzpeek_changelog "${CMAKE_CURRENT_LIST_DIR}/../packaging/changelog" ABSOLUTE)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${gzpeek_changelog}")
 # The entry's first line, "gzpeek (X.Y.Z) ...", and its sign-off, " -- NAME  DATE".
 file(STRINGS "${gzpeek_changelog}" gzpeek_entry_head LIMIT_COUNT 1 REGEX "^gzpeek \\(")

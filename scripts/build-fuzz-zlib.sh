@@ -13,7 +13,7 @@ set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 
-require_packages clang libclang-rt-14-dev dpkg-dev make zlib1g-dev
+require_purposes fuzz
 out=$PWD/build/fuzz-zlib
 version=$(dpkg-query -W -f='${source:Version}' "zlib1g-dev:$(dpkg --print-architecture)")
 [ -f "$out/install/.built-$version" ] && exit 0

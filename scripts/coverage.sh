@@ -12,7 +12,7 @@ set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 
-require_packages cmake make g++ zlib1g-dev libgtest-dev gcovr
+require_purposes coverage
 
 out=build/coverage
 # Nothing the build makes is writable by other users, even if the caller's umask would

@@ -17,10 +17,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 workers=${2:-1}
 
-require_packages cmake make clang libclang-rt-14-dev zlib1g-dev dpkg-dev
+require_purposes fuzz
 scripts/build-fuzz-zlib.sh
 cmake --preset fuzz
-cmake --build --preset fuzz -j "$(nproc)"
+cmake --build --preset fuzz
 
 out=$PWD/build/fuzz
 # An uninstrumented system zlib would leave libFuzzer blind inside inflate.

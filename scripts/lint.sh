@@ -12,8 +12,7 @@ set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 
-require_packages cmake clang clang-tidy shellcheck zlib1g-dev libgtest-dev \
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64
+require_purposes lint
 
 status=0
 echo "== clang-tidy"

@@ -12,5 +12,5 @@ set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 
-require_packages cmake make g++ zlib1g-dev libgtest-dev python3
+require_purposes mutate
 exec python3 scripts/lib/mutate.py "$@"

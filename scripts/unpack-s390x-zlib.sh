@@ -5,4 +5,6 @@
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
-unpack_packages build/linux-s390x/zlib zlib1g:s390x zlib1g-dev:s390x
+list=$(packages_for s390x-zlib)
+mapfile -t packages <<<"$list"
+unpack_packages build/linux-s390x/zlib "${packages[@]}"

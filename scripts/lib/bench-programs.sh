@@ -1,10 +1,10 @@
 # shellcheck shell=bash
 # Sourced by the benchmarks: builds the programs they measure, as a release ships them.
 #
-#   bench_packages, bench_presets
-#     The packages the shipped programs and the C yardsticks need, and the presets
-#     that build the programs: release and release-deb, and with them both Windows
-#     ones unless GZPEEK_SKIP_WINDOWS=1.
+#   bench_purposes, bench_presets
+#     The purposes (scripts/lib/packages.txt) whose packages the shipped programs and
+#     the C yardsticks need, and the presets that build the programs: static and
+#     release-deb, and with them both Windows ones unless GZPEEK_SKIP_WINDOWS=1.
 #
 #   build_presets PRESET...
 #     Configures and builds each preset, on every core.
@@ -13,11 +13,10 @@
 #     Packs build/release-deb into a .deb as the release does (stripped) and unpacks it
 #     under DIR; the .deb's gzpeek is then DIR/root/usr/bin/gzpeek.
 
-bench_packages=(cmake make g++ zlib1g-dev libc6-dev dpkg-dev python3 time gzip)
-bench_presets=(release release-deb)
+bench_purposes=(bench-programs)
+bench_presets=(static release-deb)
 if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
-  bench_packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev groff-base wine
-    wine32:i386 wine64)
+  bench_purposes+=(bench-windows)
   bench_presets+=(windows-release windows64-release)
 fi
 
@@ -25,7 +24,7 @@ build_presets() {
   local preset
   for preset in "$@"; do
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
+    cmake --build --preset "$preset" >/dev/null
   done
 }
 

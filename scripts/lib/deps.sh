@@ -1,6 +1,13 @@
 # shellcheck shell=bash
 # Sourced by the scripts: installs missing Debian packages, or says how to.
 #
+#   packages_for PURPOSE...
+#     Prints the packages that the purposes need, one a line, each once, in the order
+#     scripts/lib/packages.txt names them (the one list of them).
+#
+#   require_purposes PURPOSE...
+#     require_packages with the packages of those purposes.
+#
 #   require_packages PACKAGE...
 #     As root, installs whatever is missing with apt-get, first enabling any foreign
 #     architecture that a PACKAGE:ARCH names. As anyone else, prints the exact command
@@ -10,6 +17,34 @@
 #     Downloads the packages with apt-get download (no install) and unpacks them into
 #     DIR, once: for libraries of an architecture that cannot be installed beside the
 #     machine's own.
+
+packages_for() {
+  local list
+  list="$(dirname "${BASH_SOURCE[0]}")/packages.txt"
+  awk -v wanted="$*" '
+    !/^[[:space:]]*(#|$)/ { for (i = 2; i <= NF; i++) words[$1] = words[$1] " " $i }
+    function add(purpose,   n, w, i) {
+      if (!(purpose in words)) { print "gzpeek: no purpose " purpose " in " FILENAME > "/dev/stderr"; failed = 1; return }
+      if (purpose in taken) return
+      taken[purpose] = 1
+      n = split(words[purpose], w, " ")
+      for (i = 1; i <= n; i++)
+        if (w[i] ~ /^@/) add(substr(w[i], 2))
+        else if (!(w[i] in seen)) { seen[w[i]] = 1; print w[i] }
+    }
+    END {
+      n = split(wanted, p, " ")
+      for (i = 1; i <= n; i++) add(p[i])
+      exit failed
+    }' "$list"
+}
+
+require_purposes() {
+  local list packages
+  list=$(packages_for "$@") || exit 1
+  mapfile -t packages <<<"$list"
+  require_packages "${packages[@]}"
+}
 
 package_missing() {
   ! dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'
@@ -63,29 +98,29 @@ require_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
-unpack_packages() {
-  local dir=$1
+# A subshell of its own, so that its trap removes the downloads however it ends.
+unpack_packages() (
+  dir=$1
   shift
-  [ -f "$dir/.unpacked" ] && return 0
-  local debs
+  [ -f "$dir/.unpacked" ] && exit 0
   debs=$(mktemp -d)
+  trap 'rm -rf "$debs"' EXIT
   if [ -n "$(architectures_to_add "$@")" ] ||
     ! (cd "$debs" && apt-get download -qq "$@" 2>/dev/null); then
     as_root "packages to unpack" "apt-get download $*" "$@"
-    (cd "$debs" && apt-get download -qq "$@")
+    (cd "$debs" && apt-get download -qq "$@") || exit 1
   fi
   rm -rf "$dir"
   mkdir -p "$dir"
   # The mark says every package is there: set it only then, even for a caller that
   # runs without set -e.
-  local deb count=0
+  count=0
   for deb in "$debs"/*.deb; do
     [ -f "$deb" ] && dpkg-deb -x "$deb" "$dir" && count=$((count + 1))
   done
-  rm -rf "$debs"
   if [ "$count" -ne $# ]; then
     echo "gzpeek: unpacked $count of the $# packages $* into $dir" >&2
-    return 1
+    exit 1
   fi
   touch "$dir/.unpacked"
-}
+)

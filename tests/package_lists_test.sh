@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The guides name the packages that the scripts install: README.md's Debian row (to
+# build gzpeek, and for the tests too) and CONTRIBUTING.md's apt line for the quick
+# loop each hold exactly the packages of their purpose in scripts/lib/packages.txt.
+#
+#   package_lists_test.sh SOURCE_DIR
+set -eu -o pipefail
+
+source_dir=$1
+. "$source_dir/scripts/lib/deps.sh"
+status=0
+
+# same WHERE PURPOSE WORDS: WORDS (packages) are the purpose's, no more and no fewer.
+same() {
+  local where=$1 purpose=$2 words=$3 listed
+  listed=$(packages_for "$purpose") || exit 1
+  local said expected
+  said=$(tr ' ' '\n' <<<"$words" | sed '/^$/d' | LC_ALL=C sort)
+  expected=$(LC_ALL=C sort <<<"$listed")
+  if [ "$said" != "$expected" ]; then
+    echo "packages: $where names $(tr '\n' ' ' <<<"$said")but $purpose in scripts/lib/packages.txt is $(tr '\n' ' ' <<<"$expected")" >&2
+    echo "  only in $where: $(LC_ALL=C comm -23 <(echo "$said") <(echo "$expected") | tr '\n' ' ')" >&2
+    echo "  only in packages.txt: $(LC_ALL=C comm -13 <(echo "$said") <(echo "$expected") | tr '\n' ' ')" >&2
+    status=1
+  else
+    echo "packages: $where names the $purpose packages: $(tr '\n' ' ' <<<"$said")"
+  fi
+}
+
+# | Debian, Ubuntu | `... apt install PACKAGES` | `PACKAGES` |
+row=$(grep -E '^\| Debian, Ubuntu \|' "$source_dir/README.md") ||
+  { echo "packages: README.md has no Debian, Ubuntu row" >&2; exit 1; }
+build=$(sed -E 's/^[^`]*`[^`]*apt(-get)? install ([^`]*)`.*$/\2/' <<<"$row")
+tests=$(sed -E 's/^[^`]*`[^`]*`[^`]*`([^`]*)`.*$/\1/' <<<"$row")
+same "README.md's Debian row (to build gzpeek)" build "$build"
+same "README.md's Debian row (for the tests too)" build-tests "$tests"
+
+# The one apt line of CONTRIBUTING.md's quick loop.
+line=$(grep -E '^(sudo )?apt(-get)? install ' "$source_dir/CONTRIBUTING.md") ||
+  { echo "packages: CONTRIBUTING.md has no apt install line" >&2; exit 1; }
+[ "$(wc -l <<<"$line")" -eq 1 ] || { echo "packages: CONTRIBUTING.md has several apt lines: $line" >&2; exit 1; }
+same "CONTRIBUTING.md's apt line" quick-loop "$(sed -E 's/^.*install //' <<<"$line")"
+exit "$status"

@@ -25,7 +25,7 @@ for arg in "$@"; do
 done
 [ ${#sizes[@]} -gt 0 ] || sizes=(256 1000)
 . scripts/lib/bench-programs.sh
-require_packages "${bench_packages[@]}"
+require_purposes "${bench_purposes[@]}"
 build_presets "${bench_presets[@]}"
 
 work=$(mktemp -d)
@@ -44,7 +44,7 @@ if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
 fi
 mkdir -p "$work/run" "$(dirname "$svg")"
 /usr/bin/python3 bench/large_input.py "$work/run" "${sizes[@]}" \
-  --deb "$work/deb/root/usr/bin/gzpeek" --static build/release/bin/gzpeek \
+  --deb "$work/deb/root/usr/bin/gzpeek" --static build/static/bin/gzpeek \
   --fgetc "$work/getc_loop" --one-read "$work/one_read" "${wine[@]}" --svg "$svg" |
   tee "$work/figures"
 echo "chart: $svg"

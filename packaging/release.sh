@@ -8,10 +8,11 @@
 #
 #   packaging/release.sh
 #
-# Run it in a clean checkout or in an unpacked source tarball. Every time stamp is
-# the one packaging/source-date-epoch.sh prints. Every preset is configured afresh, so
-# that nothing left in build/ from other work goes into a release, and everything runs
-# in the C locale, so that no list or text depends on the caller's.
+# Run it in a clean checkout or in an unpacked source tarball. Each step's output goes
+# to a log of its own; a step that fails is named, with the end of its log. Every time
+# stamp is the one packaging/source-date-epoch.sh prints. Every preset is configured
+# afresh, so that nothing left in build/ from other work goes into a release, and
+# everything runs in the C locale, so that no list or text depends on the caller's.
 export LC_ALL=C
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
@@ -19,10 +20,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/checkout.sh
 . packaging/release-presets.sh
 
-require_packages cmake make g++ zlib1g-dev dpkg-dev gzip tar fakeroot groff-base python3 unzip \
-  g++-aarch64-linux-gnu zlib1g-dev:arm64 g++-arm-linux-gnueabihf zlib1g-dev:armhf \
-  g++-i686-linux-gnu zlib1g-dev:i386 \
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev wixl msitools faketime
+require_purposes release-build
 umask 022  # the same file and folder modes whatever the caller's umask
 
 if in_own_checkout; then
@@ -45,6 +43,20 @@ mkdir dist
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# step NAME COMMAND...: runs one step of the release with its output in a log of its
+# own; if it fails, says which step it was and shows the end of that log.
+step() {
+  local name=$1 log
+  shift
+  log="$work/logs/${name//[^A-Za-z0-9.-]/_}.log"
+  mkdir -p "$work/logs"
+  if ! "$@" >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "release: $name failed (above: the end of its output)" >&2
+    exit 1
+  fi
+}
+
 # Programs and packages.
 # One .deb per architecture, each from its own preset.
 deb_architectures=(amd64 arm64 armhf i386)
@@ -53,13 +65,15 @@ for architecture in "${deb_architectures[@]}"; do
   deb_presets+=("$(deb_preset "$architecture")")
 done
 for preset in "${deb_presets[@]}" windows-release windows64-release; do
-  cmake --fresh --preset "$preset" >/dev/null 2>&1
-  cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
+  step "configuring preset $preset" cmake --fresh --preset "$preset"
+  step "building preset $preset" cmake --build --preset "$preset"
 done
 # cpack says what it does on standard output, and dpkg-shlibdeps on standard error.
+cpack_in() {
+  (cd "build/$1" && as_root_owner cpack -G "$2" -B "$work/$1")
+}
 pack() {
-  (cd "build/$1" && as_root_owner cpack -G "$2" -B "$work/$1") >"$work/$1.log" 2>&1 ||
-    { cat "$work/$1.log" >&2; echo "release: cpack -G $2 in build/$1 failed" >&2; exit 1; }
+  step "packing build/$1 with cpack -G $2" cpack_in "$1" "$2"
 }
 for preset in "${deb_presets[@]}"; do
   pack "$preset" DEB
@@ -70,8 +84,7 @@ pack windows64-release ZIP
 mv "$work/windows-release/gzpeek-$version-win32.zip" "$work/windows64-release/gzpeek-$version-win64.zip" dist/
 # The installers hold the same files as the zips; CPack has no generator for them.
 for preset in windows-release windows64-release; do
-  cmake --build --preset "$preset" --target gzpeek_msi >"$work/$preset-msi.log" 2>&1 ||
-    { cat "$work/$preset-msi.log" >&2; echo "release: the MSI of $preset failed" >&2; exit 1; }
+  step "the MSI of preset $preset" cmake --build --preset "$preset" --target gzpeek_msi
 done
 mv "build/windows-release/gzpeek-$version-win32.msi" "build/windows64-release/gzpeek-$version-win64.msi" dist/
 
@@ -80,7 +93,7 @@ mv "build/windows-release/gzpeek-$version-win32.msi" "build/windows64-release/gz
 sbom() {
   local artifact=$1 preset=$2 program=$3
   shift 3
-  /usr/bin/python3 -B packaging/sbom.py --program "$program" --link-map "build/$preset/gzpeek.map" \
+  step "the SBOM of $artifact" /usr/bin/python3 -B packaging/sbom.py --program "$program" --link-map "build/$preset/gzpeek.map" \
     --version "$version" --license Zlib "$@" "dist/$artifact.cdx.json"
 }
 for architecture in "${deb_architectures[@]}"; do
@@ -97,12 +110,16 @@ done
 
 # The source tarball: the sources under one top folder, plus the SOURCE_DATE_EPOCH
 # file that stamps builds of the tarball itself.
-scripts/lib/source-files.sh >"$work/files"
-echo "$SOURCE_DATE_EPOCH" >"$work/SOURCE_DATE_EPOCH"
-tar --create --format=gnu --null --files-from="$work/files" -C "$work" SOURCE_DATE_EPOCH \
-  --transform="flags=r;s,^,gzpeek-$version/," --mtime="@$SOURCE_DATE_EPOCH" \
-  --owner=0 --group=0 --numeric-owner --mode='a+rX,u+w,go-w' |
-  gzip -9n >"dist/gzpeek-$version.tar.gz"
+# Chained with &&: set -e does not reach into a function that step's "if" runs.
+source_tarball() {
+  scripts/lib/source-files.sh >"$work/files" &&
+    echo "$SOURCE_DATE_EPOCH" >"$work/SOURCE_DATE_EPOCH" &&
+    tar --create --format=gnu --null --files-from="$work/files" -C "$work" SOURCE_DATE_EPOCH \
+    --transform="flags=r;s,^,gzpeek-$version/," --mtime="@$SOURCE_DATE_EPOCH" \
+    --owner=0 --group=0 --numeric-owner --mode='a+rX,u+w,go-w' |
+    gzip -9n >"dist/gzpeek-$version.tar.gz"
+}
+step "the source tarball" source_tarball
 
 (cd dist && sha256sum -- * >SHA256SUMS)
 echo "release: gzpeek $version in dist/:"

@@ -128,12 +128,13 @@ if [ "$(id -u)" -eq 0 ]; then
     useradd --system --user-group --no-create-home --shell /usr/sbin/nologin gzpeek-rebuild
   variations+=",user_group.available+=gzpeek-rebuild:gzpeek-rebuild,domain_host.use_sudo=1"
   # reprotest 0.7.23 passes "-h localhost" to every sudo, which sudo 1.9.13 takes only
-  # with -l: a sudo first on PATH that drops it.
+  # with -l: a sudo first on PATH that drops it. It also keeps PATH, which sudo's
+  # secure_path would replace, so that the exec_path variation reaches the build.
   mkdir "$scratch/sudo-shim"
   cat >"$scratch/sudo-shim/sudo" <<'SHIM'
 #!/bin/sh
 if [ "${1:-}" = -h ] && [ "${2:-}" = localhost ]; then shift 2; fi
-exec /usr/bin/sudo "$@"
+exec /usr/bin/sudo --preserve-env=PATH "$@"
 SHIM
   chmod +x "$scratch/sudo-shim/sudo"
   PATH=$scratch/sudo-shim:$PATH
@@ -162,7 +163,7 @@ tar -xzf "$first/dist/$tarball" -C "$rebuild"
 echo "release test: reprotest --vary=$variations on $tarball"
 (cd "$rebuild/${tarball%.tar.gz}" &&
   reprotest --verbosity=1 --vary="$variations" --min-cpus=1 --control-build "$control" \
-    -c 'packaging/release.sh >/dev/null 2>&1' . 'dist/*') >"$scratch/reprotest.log" 2>&1 ||
+    -c packaging/release.sh . 'dist/*') >"$scratch/reprotest.log" 2>&1 ||
   { cat "$scratch/reprotest.log"; fail "reprotest finds the tarball's release unreproducible"; }
 grep -E 'variation:|^Reproduction successful|^No differences' "$scratch/reprotest.log"
 

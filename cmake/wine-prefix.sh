@@ -8,6 +8,7 @@
 set -eu
 
 pristine=$1 prefix=$2
+mkdir -p "$(dirname "$pristine")"  # for its lock, in a fresh checkout too
 (
   flock 9
   if [ ! -f "$pristine/system.reg" ]; then

@@ -1,129 +1,115 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing (as root), then runs every leg once, each
-# a workflow preset or a script (CONTRIBUTING.md says what each proves), and ends with
-# one line per leg with its time.
+# The test command: installs what is missing (as root), then runs every leg once
+# (scripts/lib/legs.sh; CONTRIBUTING.md says what each proves), several side by side
+# where the cores allow, each through scripts/leg.sh with its output in
+# build/legs/LEG.log, and ends with one line per leg with its time.
 #
 # GZPEEK_SKIP_LINUX_PORTS=1 leaves out the i386, aarch64, armhf and s390x legs, and
-# GZPEEK_SKIP_WINDOWS=1 the Windows leg (each with its packages); the last lines then
+# GZPEEK_SKIP_WINDOWS=1 the Windows legs (each with its packages); the last lines then
 # say which did not run.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
+. scripts/lib/legs.sh
 
-jobs=$(nproc)
+cores=$(nproc)
 skip_ports=${GZPEEK_SKIP_LINUX_PORTS:-0}
 skip_windows=${GZPEEK_SKIP_WINDOWS:-0}
 
-packages=(cmake make g++ zlib1g-dev libgtest-dev valgrind clang clang-format libclang-rt-14-dev
-  clang-tidy shellcheck
-  gzip groff-base dpkg-dev lintian devscripts
-  unzip fakeroot g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev  # the release leg
-  wixl msitools faketime  # the MSIs, built by the release leg and tested on the Windows legs
-  locales binutils  # its locale, and readelf for the packager's build
-  reprotest diffoscope-minimal disorderfs sudo  # the release's rebuild under variations
-  nodejs jq)  # the SBOMs' schema check, with npm's packages, and their link-map check
-if [ "$skip_ports" != 1 ]; then
-  packages+=(googletest qemu-user
-    g++-i686-linux-gnu zlib1g-dev:i386 libgtest-dev:i386 libstdc++6:i386 libasan8:i386 libubsan1:i386
-    g++-aarch64-linux-gnu zlib1g-dev:arm64
-    g++-arm-linux-gnueabihf zlib1g-dev:armhf
-    g++-s390x-linux-gnu)
-fi
-if [ "$skip_windows" != 1 ]; then
-  packages+=(googletest wine wine32:i386 wine64 icoutils)
-fi
-require_packages "${packages[@]}"
-if [ "$skip_ports" != 1 ]; then
-  scripts/unpack-s390x-zlib.sh
-fi
+chosen=() not_run=()
+for leg in "${legs[@]}"; do
+  case "$leg" in
+  linux-*) [ "$skip_ports" = 1 ] && continue ;;
+  windows*) [ "$skip_windows" = 1 ] && continue ;;
+  esac
+  chosen+=("$leg")
+done
+[ "$skip_ports" = 1 ] && not_run+=("i386, aarch64, armhf and s390x suites (GZPEEK_SKIP_LINUX_PORTS=1)")
+[ "$skip_windows" = 1 ] && not_run+=("Windows suites (GZPEEK_SKIP_WINDOWS=1)")
+# Every package up front, in one go: the legs then install nothing beside each other.
+require_purposes "${chosen[@]}"
 
-# Every preset builds and tests on every core.
-export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
-
-summary=()
-# leg TITLE RESULT COMMAND...: runs one leg, which stops the run if it fails, and
-# keeps RESULT with the leg's time for the summary.
-leg() {
-  local title=$1 result=$2 start=$SECONDS
-  shift 2
-  echo "== $title"
-  "$@"
-  local took=$((SECONDS - start))
-  summary+=("$(printf '%3dm%02ds  %s: %s' $((took / 60)) $((took % 60)) "$title" "$result")")
-}
-workflow() {
-  cmake --workflow --preset "$1"
-}
-
-# A UTF-8 locale whose collation is not byte order, made in build/ if the system
-# lacks it: the release leg runs under it, so that no list there depends on C order.
-utf8_locale() {
-  local dir=$PWD/build/locale
-  if [ ! -d "$dir/en_US.UTF-8" ]; then
-    mkdir -p "$dir"
-    localedef -i en_US -f UTF-8 "$dir/en_US.UTF-8"
-  fi
-  local order
-  order=$(printf '%s\n' b B a A | LOCPATH=$dir LC_ALL=en_US.UTF-8 sort | tr -d '\n')
-  [ "$order" = aAbB ] || { echo "gzpeek: en_US.UTF-8 in $dir sorts as $order" >&2; exit 1; }
-  echo "$dir"
-}
+# Legs side by side, a third as many as there are cores (two at least); each builds
+# and tests with twice its share of the cores, since no leg keeps its share busy.
+slots=$(((cores + 2) / 3))
+[ "$slots" -ge 2 ] || slots=2
+share=$(((2 * cores + slots - 1) / slots))
+export CMAKE_BUILD_PARALLEL_LEVEL=$share CTEST_PARALLEL_LEVEL=$share
 
 # A checkout may lie anywhere: a path that a script put into a pattern or a shell
 # string unescaped breaks there, or makes a check pass without checking. So static
-# analysis and the native suite run from a copy under such a folder, and only there.
+# analysis and the native suites run from a copy under such a folder, and only there.
 awkward_name="gz peek [1]+x'q"
 awkward="$PWD/build/awkward/$awkward_name"
 rm -rf "$PWD/build/awkward"
 mkdir -p "$awkward"
 scripts/lib/source-files.sh | xargs -0 cp --parents -t "$awkward"
-in_awkward_copy() {
-  (cd "$awkward" && "$@")
+where_of() {
+  case "$1" in
+  lint | native | large-memory) echo "$awkward" ;;
+  *) echo "$PWD" ;;
+  esac
 }
-native_suite_and_quick_start() {
-  workflow dev && scripts/run-example.sh
-}
-leg "static analysis (clang-tidy, shellcheck), from a folder named \"$awkward_name\"" \
-  "no findings" in_awkward_copy scripts/lint.sh
-leg "native suite (Debug, warnings as errors; the 4 GiB case alone) and quick start, from there" \
-  passed in_awkward_copy native_suite_and_quick_start
-leg "the .deb's build (Debian's hardening flags), its end-to-end cases again under valgrind, the .deb linted" \
-  passed workflow dist
-leg "AddressSanitizer and UndefinedBehaviorSanitizer build" passed workflow asan
-locale_dir=$(utf8_locale)
-release_checks() {
-  LOCPATH=$locale_dir LC_ALL=en_US.UTF-8 packaging/checks/release_test.sh
-}
-leg "two releases compared, reprotest's rebuild, a packager's builds of the tarball, under en_US.UTF-8" \
-  "reproducible, under reprotest's variations too" release_checks
-leg "short fuzzing runs, 60 s per target" "no findings" scripts/fuzz.sh 60
+logs=$PWD/build/legs
+rm -rf "$logs"
+mkdir -p "$logs"
 
-if [ "$skip_ports" != 1 ]; then
-  leg "32-bit x86 Linux build, run natively" passed workflow linux-i386
-  leg "32-bit x86 Linux build with AddressSanitizer and UndefinedBehaviorSanitizer" passed \
-    workflow linux-i386-asan
-  leg "aarch64 Linux build, tests under qemu-aarch64" passed workflow linux-arm64
-  leg "32-bit ARM (armhf) Linux build, tests under qemu-arm" passed workflow linux-armhf
-  leg "big-endian s390x Linux build, tests under qemu-s390x" passed workflow linux-s390x
-else
-  summary+=("  NOT RUN  i386, aarch64, armhf and s390x suites (GZPEEK_SKIP_LINUX_PORTS=1)")
-fi
-
-if [ "$skip_windows" != 1 ]; then
-  # Wait for the builds' Wine servers whatever happens, so nothing is left running.
-  wait_for_wine() {
-    local prefix
-    for prefix in build/windows/wine-prefix build/windows64/wine-prefix; do
-      WINEPREFIX="$PWD/$prefix" wineserver -w 2>/dev/null || true
-    done
-  }
-  trap wait_for_wine EXIT
-  leg "32-bit Windows build (MinGW-w64), tests under Wine" passed workflow windows
-  leg "64-bit Windows build (MinGW-w64), tests under Wine's 64-bit side" passed workflow windows64
-else
-  summary+=("  NOT RUN  Windows suites (GZPEEK_SKIP_WINDOWS=1)")
-fi
+declare -A leg_of took_of started_at result_of
+running=0 failed=0
+start_leg() {
+  local leg=$1
+  started_at[$leg]=$SECONDS
+  echo "== started $leg: $(leg_title "$leg")"
+  (cd "$(where_of "$leg")" && exec scripts/leg.sh "$leg") >"$logs/$leg.log" 2>&1 &
+  leg_of[$!]=$leg
+  running=$((running + 1))
+}
+# Waits for the next leg to end; keeps its time and result, and shows a failure's log tail.
+wait_for_a_leg() {
+  local pid status=0
+  wait -n -p pid || status=$?
+  local leg=${leg_of[$pid]}
+  running=$((running - 1))
+  took_of[$leg]=$((SECONDS - started_at[$leg]))
+  if [ "$status" -eq 0 ]; then
+    result_of[$leg]=passed
+    echo "== $leg passed in ${took_of[$leg]} s"
+  else
+    failed=1
+    result_of[$leg]="FAILED (exit $status)"
+    tail -n 80 "$logs/$leg.log"
+    echo "== $leg FAILED (exit $status) in ${took_of[$leg]} s; its whole output: $logs/$leg.log"
+  fi
+}
+# After a failure no leg starts; those running are waited for, so nothing is left behind.
+for leg in "${chosen[@]}"; do
+  if leg_alone "$leg"; then
+    while [ "$running" -gt 0 ]; do wait_for_a_leg; done
+  else
+    while [ "$running" -ge "$slots" ]; do wait_for_a_leg; done
+  fi
+  [ "$failed" -eq 0 ] || break
+  start_leg "$leg"
+  if leg_alone "$leg"; then wait_for_a_leg; fi
+done
+while [ "$running" -gt 0 ]; do wait_for_a_leg; done
 
 echo
-printf '%s\n' "${summary[@]}"
-echo "every leg passed; the test command took $((SECONDS / 60))m$(printf "%02d" $((SECONDS % 60)))s"
+for leg in "${chosen[@]}"; do
+  if [ -n "${took_of[$leg]:-}" ]; then
+    printf '%3dm%02ds  %s, %s: %s\n' $((took_of[$leg] / 60)) $((took_of[$leg] % 60)) "$leg" \
+      "$(leg_title "$leg")" "${result_of[$leg]}"
+  else
+    printf '  NOT RUN  %s: an earlier leg failed\n' "$leg"
+  fi
+done
+for line in ${not_run[@]+"${not_run[@]}"}; do
+  printf '  NOT RUN  %s\n' "$line"
+done
+total="$((SECONDS / 60))m$(printf "%02d" $((SECONDS % 60)))s"
+echo "$slots legs at a time on $cores cores, each building and testing $share wide"
+if [ "$failed" -ne 0 ]; then
+  echo "a leg failed; the test command took $total" >&2
+  exit 1
+fi
+echo "every leg passed; the test command took $total"

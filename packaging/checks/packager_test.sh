@@ -21,7 +21,8 @@ fail() {
 tar -xzf "$tarball" -C "$work"
 source=$work/$(basename "$tarball" .tar.gz)
 [ -f "$source/CMakeLists.txt" ] || fail "$tarball has no top folder $(basename "$source")"
-jobs=$(nproc)
+# The test command's share of the cores, where it runs this beside other legs.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # Debian's own, as dpkg-buildflags gives them to a package that asks for every
 # hardening feature (CMake has no CPPFLAGS); -z now among them shows that they reached
 # the link.
@@ -46,7 +47,8 @@ packager_build() {
     { tail -n 20 "$work/$name.log" >&2; fail "$name: cmake --install failed"; }
   cp "$build/install_manifest.txt" "$work/$name-manifest"
   if [ -f "$build/CTestTestfile.cmake" ]; then
-    ctest --test-dir "$build" -j "$jobs" --output-on-failure >"$work/$name-ctest.log" 2>&1 ||
+    # The 4 GiB case runs in a leg of its own, with nothing beside it.
+    ctest --test-dir "$build" -j "$jobs" -LE large-memory --output-on-failure >"$work/$name-ctest.log" 2>&1 ||
       { tail -n 60 "$work/$name-ctest.log" >&2; fail "$name: the tests failed"; }
     grep -E 'tests passed' "$work/$name-ctest.log" | sed "s/^/packager: $name: /"
     # The tests leave the record of the packager's install as it was.

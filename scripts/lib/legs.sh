@@ -1,0 +1,88 @@
+# shellcheck shell=bash
+# Sourced by scripts/leg.sh and scripts/test.sh: the legs of the test command, one
+# definition each, so that a leg run alone is the leg the test command runs.
+#
+#   legs
+#     Every leg's name, longest first, in the order the test command starts them, so
+#     that the last to end starts early. Each is also the purpose in
+#     scripts/lib/packages.txt whose packages it needs.
+#   leg_alone NAME
+#     True for a leg that runs with nothing beside it: the 4 GiB case, so that no
+#     other leg takes the memory it measures.
+#   leg_title NAME
+#     Prints one line: what the leg builds and proves.
+#   leg_run NAME
+#     Runs the leg in the current folder, its packages installed; fails if it fails.
+
+legs=(release windows64 windows lint fuzz dist linux-s390x linux-arm64 linux-armhf native
+  linux-i386-asan asan linux-i386 large-memory)
+
+leg_alone() {
+  [ "$1" = large-memory ]
+}
+
+leg_title() {
+  case "$1" in
+  lint) echo "static analysis (clang-tidy, shellcheck): no findings" ;;
+  native) echo "native suite (Debug, warnings as errors) and the quick start" ;;
+  dist) echo "the .deb's build (Debian's hardening flags), its end-to-end cases again under valgrind, the .deb linted" ;;
+  asan) echo "AddressSanitizer and UndefinedBehaviorSanitizer build" ;;
+  release) echo "two releases compared, reprotest's rebuild, a packager's builds of the tarball, under en_US.UTF-8" ;;
+  fuzz) echo "short fuzzing runs, 60 s per target: no findings" ;;
+  linux-i386) echo "32-bit x86 Linux build, run natively" ;;
+  linux-i386-asan) echo "32-bit x86 Linux build with AddressSanitizer and UndefinedBehaviorSanitizer" ;;
+  linux-arm64) echo "aarch64 Linux build, tests under qemu-aarch64" ;;
+  linux-armhf) echo "32-bit ARM (armhf) Linux build, tests under qemu-arm" ;;
+  linux-s390x) echo "big-endian s390x Linux build, tests under qemu-s390x" ;;
+  windows) echo "32-bit Windows build (MinGW-w64), tests under Wine" ;;
+  windows64) echo "64-bit Windows build (MinGW-w64), tests under Wine's 64-bit side" ;;
+  large-memory) echo "the case that fills 4 GiB, with nothing beside it" ;;
+  *) return 1 ;;
+  esac
+}
+
+# A UTF-8 locale whose collation is not byte order, made in build/ if the system lacks
+# it: the release leg runs under it, so that no list there depends on C order.
+utf8_locale() {
+  local dir=$PWD/build/locale
+  if [ ! -d "$dir/en_US.UTF-8" ]; then
+    mkdir -p "$dir"
+    localedef -i en_US -f UTF-8 "$dir/en_US.UTF-8"
+  fi
+  local order
+  order=$(printf '%s\n' b B a A | LOCPATH=$dir LC_ALL=en_US.UTF-8 sort | tr -d '\n')
+  [ "$order" = aAbB ] || { echo "gzpeek: en_US.UTF-8 in $dir sorts as $order" >&2; return 1; }
+  echo "$dir"
+}
+
+# The Wine prefix's server of a Windows leg is waited for however the leg ends, so
+# that nothing is left running.
+windows_workflow() {
+  local status=0
+  cmake --workflow --preset "$1" || status=$?
+  WINEPREFIX="$PWD/build/$1/wine-prefix" wineserver -w 2>/dev/null || true
+  return "$status"
+}
+
+leg_run() {
+  case "$1" in
+  lint) scripts/lint.sh ;;
+  native) cmake --workflow --preset dev && scripts/run-example.sh ;;
+  dist | asan | linux-i386 | linux-i386-asan | linux-arm64 | linux-armhf)
+    cmake --workflow --preset "$1"
+    ;;
+  large-memory) cmake --workflow --preset dev-large-memory ;;
+  release)
+    local locale_dir
+    locale_dir=$(utf8_locale) &&
+      LOCPATH=$locale_dir LC_ALL=en_US.UTF-8 packaging/checks/release_test.sh
+    ;;
+  fuzz) scripts/fuzz.sh 60 ;;
+  linux-s390x) scripts/unpack-s390x-zlib.sh && cmake --workflow --preset linux-s390x ;;
+  windows | windows64) windows_workflow "$1" ;;
+  *)
+    echo "gzpeek: no leg $1; the legs are: ${legs[*]}" >&2
+    return 1
+    ;;
+  esac
+}

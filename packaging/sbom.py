@@ -5,7 +5,7 @@
             [--deb-architecture ARCH --depends "DEPENDS"] OUTPUT
 
 The components built into the program are the upstream libraries whose archives
-and objects its link map loaded (lib/linked_packages.py, which the notices read
+and objects its link map loaded (packaging/linked_packages.py, which the notices read
 too), each with the version and purl of the Debian package it came from and the
 licences of the copyright stanzas that apply to it, the notices' own, as one SPDX
 expression. A .deb's program also names the packages its Depends field

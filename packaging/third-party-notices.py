@@ -5,8 +5,8 @@ Windows, with CR LF line ends:
     third-party-notices.py LINK_MAP PROGRAM_NAME OUTPUT
 
 For every upstream library that its link map loaded from a Debian package
-(lib/linked_packages.py): the library, the package and its version, the files taken
-from it, and the parts of the package's copyright file that apply to them. Of a
+(packaging/linked_packages.py): the library, the package and its version, the files
+taken from it, and the parts of the package's copyright file that apply to them. Of a
 machine-readable copyright file, that is its header, the stanzas of the upstream
 folders the library is built from and the licence paragraphs they name; of GCC's
 free-form one, the runtime libraries' terms and the GCC Runtime Library Exception.

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # The sources keep the layout of .clang-format, as the clang-format major version that
 # the tree is formatted with lays it out. Another major version lays some code out
-# otherwise, so with one the check skips (exit 77), saying why.
+# otherwise, so with one, or with none, the check skips (exit 77), saying why.
 #
-#   format_test.sh CLANG_FORMAT MAJOR_VERSION FILE...
+#   format_test.sh CLANG_FORMAT|NAME-NOTFOUND MAJOR_VERSION FILE...
 set -eu -o pipefail
 
 clang_format=$1 major=$2
 shift 2
+# CMake passes what find_program left where it found none.
+if [[ $clang_format == *-NOTFOUND ]]; then
+  echo "format: skipped: no clang-format is installed; the tree is laid out by clang-format $major"
+  exit 77
+fi
 version=$("$clang_format" --version)
 if [[ ! $version =~ version\ ([0-9]+)\. ]]; then
   echo "format: no version in \"$version\"" >&2

@@ -30,8 +30,9 @@ same() {
 # | Debian, Ubuntu | `... apt install PACKAGES` | `PACKAGES` |
 row=$(grep -E '^\| Debian, Ubuntu \|' "$source_dir/README.md") ||
   { echo "packages: README.md has no Debian, Ubuntu row" >&2; exit 1; }
-build=$(sed -E 's/^[^`]*`[^`]*apt(-get)? install ([^`]*)`.*$/\2/' <<<"$row")
-tests=$(sed -E 's/^[^`]*`[^`]*`[^`]*`([^`]*)`.*$/\1/' <<<"$row")
+tick=$(printf '\140')  # a backquote, Markdown's code span
+build=$(cut -d "$tick" -f 2 <<<"$row" | sed -E 's/^.*apt(-get)? install //')
+tests=$(cut -d "$tick" -f 4 <<<"$row")
 same "README.md's Debian row (to build gzpeek)" build "$build"
 same "README.md's Debian row (for the tests too)" build-tests "$tests"
 

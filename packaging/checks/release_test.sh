@@ -119,8 +119,8 @@ cmp "$first/dist/SHA256SUMS" "$top/dist/SHA256SUMS" || fail "SHA256SUMS differs"
 echo "release test: $(tr '\n' ' ' <<<"$expected"): the same bytes from both builds"
 
 # What a rebuilder varies: Debian's reprotest builds the tarball once more, with every
-# variation it has that runs here (time zone, locale, user, host name,
-# kernel version, file order, path, time, umask, CPUs, environment).
+# variation it has that runs here (time zone, locale, user, host name, kernel
+# version, file order, build folder, PATH, home, time, umask, CPUs, ASLR, environment).
 variations=+all
 if [ "$(id -u)" -eq 0 ]; then
   # A user of its own for the second build, made once.
@@ -129,11 +129,14 @@ if [ "$(id -u)" -eq 0 ]; then
   variations+=",user_group.available+=gzpeek-rebuild:gzpeek-rebuild,domain_host.use_sudo=1"
   # reprotest 0.7.23 passes "-h localhost" to every sudo, which sudo 1.9.13 takes only
   # with -l: a sudo first on PATH that drops it. It also keeps PATH, which sudo's
-  # secure_path would replace, so that the exec_path variation reaches the build.
+  # secure_path would replace, so that the exec_path variation reaches the build;
+  # but not reprotest's own bin/, whose mkdir runs sudo for its setup, as root.
   mkdir "$scratch/sudo-shim"
   cat >"$scratch/sudo-shim/sudo" <<'SHIM'
 #!/bin/sh
 if [ "${1:-}" = -h ] && [ "${2:-}" = localhost ]; then shift 2; fi
+PATH=$(printf '%s\n' "$PATH" | tr : '\n' | grep -v '/reprotest\.[^/]*/bin$' | paste -sd :)
+export PATH
 exec /usr/bin/sudo --preserve-env=PATH "$@"
 SHIM
   chmod +x "$scratch/sudo-shim/sudo"

@@ -32,12 +32,17 @@ else
 fi
 why=$(holds_installed_files "$kind" "$stage") || fail "installed $why"
 
+skipped=
 if [ -f "$stage/share/man/man1/gzpeek.1.gz" ]; then
-  # The manual page must render without a single groff warning.
-  command -v groff >/dev/null || fail "groff (package groff-base) is needed to check the manual page"
-  warnings=$(zcat "$stage/share/man/man1/gzpeek.1.gz" | groff -man -ww -z 2>&1) ||
-    fail "groff cannot render the manual page: $warnings"
-  [ -z "$warnings" ] || fail "groff warns: $warnings"
+  # The manual page must render without a single groff warning; without groff, the
+  # rest is checked and the test then skips, saying so.
+  if command -v groff >/dev/null; then
+    warnings=$(zcat "$stage/share/man/man1/gzpeek.1.gz" | groff -man -ww -z 2>&1) ||
+      fail "groff cannot render the manual page: $warnings"
+    [ -z "$warnings" ] || fail "groff warns: $warnings"
+  else
+    skipped="no groff here to render the manual page (package groff-base on Debian, Ubuntu, Fedora and RHEL; groff on Arch, Alpine and openSUSE)"
+  fi
 fi
 # The installed README links to nothing that is not installed beside it.
 readme=$stage/share/doc/gzpeek/README.md
@@ -51,3 +56,7 @@ if [ -f "$readme" ]; then
 fi
 "$here/example_test.sh" "${crlf[@]}" "$program" "$@"
 echo "install: $(installed_files "$kind" | wc -l) files in place"
+if [ -n "$skipped" ]; then
+  echo "install: skipped the manual page's check: $skipped"
+  exit 77
+fi

@@ -66,6 +66,9 @@ TEST_F(WholeFileLoaderErrors, MissingFileKeepsEarlierContents) {
 // change nothing but memory. /proc files report a size of 0 and hold more.
 TEST_F(WholeFileLoaderErrors, FileLargerThanItsReportedSizeIsReadToItsEnd) {
   const std::string path = "/proc/self/cmdline";  // this test's own command line
+  if (!std::filesystem::exists(path)) {
+    GTEST_SKIP() << "no /proc here (a bare build root may not mount it)";
+  }
   const std::string expected = readFile(path);
   ASSERT_EQ(std::filesystem::file_size(path), 0u);
   ASSERT_FALSE(expected.empty());

@@ -72,7 +72,16 @@ int hungUpTerminal() {
 
 }  // namespace
 
-std::optional<std::string> outputUnavailable(Output /*output*/) {
+std::optional<std::string> outputUnavailable(Output output) {
+  if (output == Output::HungUpTerminal) {
+    // A bare build root or a minimal container mounts no /dev/pts: no pseudo-terminal.
+    const Descriptor probe(posix_openpt(O_RDWR | O_NOCTTY));
+    if (probe.fd < 0) {
+      // NOLINTNEXTLINE(concurrency-mt-unsafe): the driver runs its cases on one thread
+      return std::string("no pseudo-terminal here (posix_openpt: ") + std::strerror(errno) +
+             "; is /dev/pts mounted?)";
+    }
+  }
   return std::nullopt;
 }
 

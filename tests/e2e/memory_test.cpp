@@ -1,5 +1,10 @@
 // Files that take gzpeek's memory. It holds one copy of the file, taken in one piece
 // before reading, so a file larger than memory or than a string allows ends it at once.
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -22,6 +27,17 @@ bool makeSparseFile(const fs::path& path, std::uintmax_t size, const std::string
   std::error_code error;
   fs::resize_file(path, size, error);
   return !error;
+}
+
+// Whether path lies on tmpfs; never so off Linux.
+bool onTmpfs(const char* path) {
+#ifdef __linux__
+  struct statfs info {};
+  return statfs(path, &info) == 0 && info.f_type == TMPFS_MAGIC;
+#else
+  (void)path;
+  return false;
+#endif
 }
 
 // A bound on the address space, or none where the driver was told it cannot set one.
@@ -97,10 +113,12 @@ TEST_F(TooLarge, FileLargerThanAStringHoldsEndsBeforeReading) {
     expectTooLarge(workDir_);
     return;
   }
-  // Disk file systems cap a file far below a 64-bit string's limit; tmpfs does not.
-  if (kWindows || !fs::is_directory("/dev/shm")) {
+  // Disk file systems cap a file far below a 64-bit string's limit; tmpfs does not, but
+  // a bare build root has a plain folder at /dev/shm.
+  if (!onTmpfs("/dev/shm")) {
     GTEST_SKIP() << "a string holds " << tooLarge - 1
-                 << " bytes here, and no file system at hand takes a file that large";
+                 << " bytes here, and no file system at hand takes a file that large"
+                 << " (/dev/shm is not tmpfs here)";
   }
   const fs::path workDir = scratchDirectoryIn("/dev/shm") / "work";
   fs::create_directory(workDir);

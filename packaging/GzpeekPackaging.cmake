@@ -26,7 +26,9 @@ foreach(part IN ITEMS examples viewing windows)
   string(REPLACE "@GZPEEK_MAN_${placeholder}@\n" "${text}" manual_page "${manual_page}")
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/gzpeek.1.in)
-file(CONFIGURE OUTPUT gzpeek.1 CONTENT "${manual_page}" @ONLY)
+# Through a file: CMake 3.18's file(CONFIGURE) refuses content that holds a ">".
+file(WRITE "${PROJECT_BINARY_DIR}/gzpeek.1.in" "${manual_page}")
+configure_file("${PROJECT_BINARY_DIR}/gzpeek.1.in" gzpeek.1 @ONLY)
 if(WIN32)
   # The zip's top folder holds what a Windows user looks for, as Windows console tools
   # ship: the program, README.txt (the manual page as text), LICENSE.txt and the

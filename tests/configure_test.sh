@@ -3,7 +3,8 @@
 # from CMake (CMAKE_DISABLE_FIND_PACKAGE_GTest), configuring with the defaults succeeds,
 # says in one line that the tests are not built and why, and defines no test; asking
 # for the tests with -DGZPEEK_BUILD_TESTS=ON fails at configure, naming the package to
-# install; -DGZPEEK_BUILD_TESTS=OFF succeeds without a word of the tests.
+# install; -DGZPEEK_BUILD_TESTS=OFF succeeds without a word of the tests. In the default
+# build, ctest --no-tests=error (the README's test step) fails.
 #
 #   configure_test.sh SOURCE_DIR CMAKE CTEST CXX_COMPILER
 set -eu -o pipefail
@@ -29,19 +30,34 @@ said_not_built() {
   grep -c 'gzpeek: the tests are not built: GoogleTest was not found' "$work/$1.log" || true
 }
 
-configure default || { cat "$work/default.log" >&2; fail "the default configure fails without GoogleTest"; }
+# The three at once, each in its own folder.
+configure default &
+default_pid=$!
+configure on -DGZPEEK_BUILD_TESTS=ON &
+on_pid=$!
+configure off -DGZPEEK_BUILD_TESTS=OFF &
+off_pid=$!
+default_status=0 on_status=0 off_status=0
+wait "$default_pid" || default_status=$?
+wait "$on_pid" || on_status=$?
+wait "$off_pid" || off_status=$?
+
+[ "$default_status" -eq 0 ] || { cat "$work/default.log" >&2; fail "the default configure fails without GoogleTest"; }
 [ "$(said_not_built default)" -eq 1 ] ||
   { cat "$work/default.log" >&2; fail "the default configure does not say once that the tests are not built"; }
-tests=$("$ctest" --test-dir "$work/default" -N | sed -n 's/^Total Tests: //p')
+# In the build folder: CMake 3.18's ctest has no --test-dir.
+tests=$(cd "$work/default" && "$ctest" -N | sed -n 's/^Total Tests: //p')
 [ "${tests:-0}" -eq 0 ] || fail "the default configure without GoogleTest defines $tests tests"
-
-if configure on -DGZPEEK_BUILD_TESTS=ON; then
-  fail "-DGZPEEK_BUILD_TESTS=ON without GoogleTest configures"
+# The README's test step fails there, so that a script cannot take it for a pass.
+if (cd "$work/default" && "$ctest" --no-tests=error) >"$work/ctest.log" 2>&1; then
+  fail "ctest --no-tests=error passes in a build without tests"
 fi
+
+[ "$on_status" -ne 0 ] || fail "-DGZPEEK_BUILD_TESTS=ON without GoogleTest configures"
 # CMake wraps its error messages: the words are read across the line breaks.
 grep -q 'GoogleTest was not found: install libgtest-dev' <<<"$(tr -s ' \n' '  ' <"$work/on.log")" ||
   { cat "$work/on.log" >&2; fail "-DGZPEEK_BUILD_TESTS=ON fails without naming the package to install"; }
 
-configure off -DGZPEEK_BUILD_TESTS=OFF || { cat "$work/off.log" >&2; fail "-DGZPEEK_BUILD_TESTS=OFF fails"; }
+[ "$off_status" -eq 0 ] || { cat "$work/off.log" >&2; fail "-DGZPEEK_BUILD_TESTS=OFF fails"; }
 [ "$(said_not_built off)" -eq 0 ] || fail "-DGZPEEK_BUILD_TESTS=OFF still speaks of GoogleTest"
 echo "configure: without GoogleTest, the default builds gzpeek alone and says so once; ON fails naming libgtest-dev; OFF is silent"

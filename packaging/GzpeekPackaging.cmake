@@ -78,6 +78,24 @@ else()
   install(FILES "${PROJECT_BINARY_DIR}/gzpeek.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   install(FILES README.md "${PROJECT_BINARY_DIR}/copyright" "${PROJECT_BINARY_DIR}/changelog.gz"
     DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+
+  # `cmake --build BUILD --target uninstall` removes what the last whole install of the
+  # build put in place: the files of its install_manifest.txt, under the DESTDIR that
+  # install was given, which it records beside the manifest (CMake's manifest leaves it
+  # out); then gzpeek's own folder of docs, where that leaves it empty. The tests
+  # install one component, and leave both records alone.
+  install(CODE "
+    if(NOT CMAKE_INSTALL_COMPONENT)
+      set(gzpeek_destdir \"\$ENV{DESTDIR}\")
+      if(gzpeek_destdir)
+        get_filename_component(gzpeek_destdir \"\${gzpeek_destdir}\" ABSOLUTE)
+      endif()
+      file(WRITE \"${PROJECT_BINARY_DIR}/install_destdir.txt\" \"\${gzpeek_destdir}\")
+    endif()")
+  add_custom_target(uninstall
+    COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
+      "-DOWN_FOLDER=${CMAKE_INSTALL_FULL_DOCDIR}" -P "${PROJECT_SOURCE_DIR}/packaging/GzpeekUninstall.cmake"
+    VERBATIM)
 endif()
 
 set(CPACK_PACKAGE_VENDOR "The gzpeek developers")

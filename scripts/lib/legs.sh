@@ -67,7 +67,9 @@ windows_workflow() {
 leg_run() {
   case "$1" in
   lint) scripts/lint.sh ;;
-  native) cmake --workflow --preset dev && scripts/run-example.sh ;;
+  native)
+    cmake --workflow --preset dev && ctest --preset dev-builds-afresh && scripts/run-example.sh
+    ;;
   dist | asan | linux-i386 | linux-i386-asan | linux-arm64 | linux-armhf)
     cmake --workflow --preset "$1"
     ;;

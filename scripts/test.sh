@@ -60,7 +60,8 @@ start_leg() {
   local leg=$1
   started_at[$leg]=$SECONDS
   echo "== started $leg: $(leg_title "$leg")"
-  (cd "$(where_of "$leg")" && exec scripts/leg.sh "$leg") >"$logs/$leg.log" 2>&1 &
+  (cd "$(where_of "$leg")" && GZPEEK_LEG_RESULT=$logs/$leg.result exec scripts/leg.sh "$leg") \
+    >"$logs/$leg.log" 2>&1 &
   leg_of[$!]=$leg
   running=$((running + 1))
 }
@@ -73,6 +74,7 @@ wait_for_a_leg() {
   took_of[$leg]=$((SECONDS - started_at[$leg]))
   if [ "$status" -eq 0 ]; then
     result_of[$leg]=passed
+    if [ -s "$logs/$leg.result" ]; then result_of[$leg]="passed: $(head -n 1 "$logs/$leg.result")"; fi
     echo "== $leg passed in ${took_of[$leg]} s"
   else
     failed=1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The guides name the packages that the scripts install: README.md's Debian row (to
-# build gzpeek, and for the tests too) and CONTRIBUTING.md's apt line for the quick
-# loop each hold exactly the packages of their purpose in scripts/lib/packages.txt.
+# build gzpeek, and for the tests too) and its Clang package, and CONTRIBUTING.md's
+# apt line for the quick loop, each hold exactly the packages of their purpose in
+# scripts/lib/packages.txt.
 #
 #   package_lists_test.sh SOURCE_DIR
 set -eu -o pipefail
@@ -35,6 +36,11 @@ build=$(cut -d "$tick" -f 2 <<<"$row" | sed -E 's/^.*apt(-get)? install //')
 tests=$(cut -d "$tick" -f 4 <<<"$row")
 same "README.md's Debian row (to build gzpeek)" build "$build"
 same "README.md's Debian row (for the tests too)" build-tests "$tests"
+
+# Clang, as the README's build commands name it.
+clang=$(grep -o "Debian's package \`[^\`]*\`" "$source_dir/README.md" | cut -d "$tick" -f 2) ||
+  { echo "packages: README.md names no Debian package for Clang" >&2; exit 1; }
+same "README.md's words on Clang" build-clang "$clang"
 
 # The one apt line of CONTRIBUTING.md's quick loop.
 line=$(grep -E '^(sudo )?apt(-get)? install ' "$source_dir/CONTRIBUTING.md") ||

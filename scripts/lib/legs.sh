@@ -13,9 +13,11 @@
 #     Prints one line: what the leg builds and proves.
 #   leg_run NAME
 #     Runs the leg in the current folder, its packages installed; fails if it fails.
+#     A leg with more to say than that it passed writes one line to the file that
+#     GZPEEK_LEG_RESULT names, where set.
 
-legs=(release windows64 windows lint fuzz dist linux-s390x linux-arm64 linux-armhf native
-  linux-i386-asan asan linux-i386 large-memory)
+legs=(release source-builds windows64 windows lint fuzz dist linux-s390x linux-arm64 linux-armhf
+  native linux-i386-asan asan linux-i386 large-memory)
 
 leg_alone() {
   [ "$1" = large-memory ]
@@ -37,6 +39,7 @@ leg_title() {
   windows) echo "32-bit Windows build (MinGW-w64), tests under Wine" ;;
   windows64) echo "64-bit Windows build (MinGW-w64), tests under Wine's 64-bit side" ;;
   large-memory) echo "the case that fills 4 GiB, with nothing beside it" ;;
+  source-builds) echo "the README's build from source in Debian 11 and 13 roots, with GCC and Clang" ;;
   *) return 1 ;;
   esac
 }
@@ -80,6 +83,7 @@ leg_run() {
       LOCPATH=$locale_dir LC_ALL=en_US.UTF-8 packaging/checks/release_test.sh
     ;;
   fuzz) scripts/fuzz.sh 60 ;;
+  source-builds) scripts/source-builds.sh ;;
   linux-s390x) scripts/unpack-s390x-zlib.sh && cmake --workflow --preset linux-s390x ;;
   windows | windows64) windows_workflow "$1" ;;
   *)

@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# The README's build from source, word for word, in minimal roots of other Debian
+# releases: Debian 11 (CMake 3.18, GCC 10, Clang 11, GoogleTest 1.10) and Debian 13
+# (CMake 3.31, GCC 14, Clang 19, GoogleTest 1.16), each with its -updates and
+# -security suites, from the archive this machine's apt uses. In each root, which
+# mounts /proc and nothing else, as a bare build root has:
+#   1. with only the README's packages "to build gzpeek": its build commands; configure
+#      must say in one line that the tests are not built, and its ctest line must fail;
+#   2. with its packages "for the tests too" and Clang: its build, ctest and install
+#      commands with g++ (Release, then Debug) and with CXX=clang++ (Release), warnings
+#      as errors; the installed gzpeek on the bundled example; its uninstall command.
+# The 4 GiB case meets an address-space bound there, as in a builder's root, and skips.
+#
+#   scripts/source-builds.sh [RELEASE...]     (default: bullseye trixie)
+#
+# Roots are kept between runs in /var/cache/gzpeek/roots (GZPEEK_ROOTS_CACHE), one
+# use at a time, and made anew when their packages change. Needs root; without it,
+# skips in one line. A release the archive no longer serves is said in one line and
+# named in the summary. The summary's last line gives each root's CMake, compilers
+# and GoogleTest; it also goes to GZPEEK_LEG_RESULT, where set.
+set -eu -o pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib/deps.sh
+
+releases=("$@")
+[ ${#releases[@]} -gt 0 ] || releases=(bullseye trixie)
+say() {
+  echo "source builds: $*"
+}
+result() {
+  say "$*"
+  if [ -n "${GZPEEK_LEG_RESULT:-}" ]; then echo "$*" >"$GZPEEK_LEG_RESULT"; fi
+}
+if [ "$(id -u)" -ne 0 ]; then
+  result "skipped: making and entering a build root needs root"
+  exit 0
+fi
+require_purposes source-builds
+cache=${GZPEEK_ROOTS_CACHE:-/var/cache/gzpeek/roots}
+mkdir -p "$cache"
+
+# The archives that this machine's apt takes its Debian packages from.
+# shellcheck disable=SC2016 # $(REPO_URI) is apt's own field syntax
+targets=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' | sort -u)
+archive=$(awk '$2 !~ /-(security|updates)$/ { print $1; exit }' <<<"$targets")
+security=$(awk '$2 ~ /-security$/ { print $1; exit }' <<<"$targets")
+if [ -z "$archive" ] || [ -z "$security" ]; then
+  say "apt names no Debian archive and security archive" >&2
+  exit 1
+fi
+words() {
+  local list
+  list=$(packages_for "$@") && tr '\n' ' ' <<<"$list"
+}
+build_packages=$(words build)
+test_packages=$(words build-tests build-clang)
+read -ra test_package_list <<<"$test_packages"
+
+# The README's commands: its build block, and its uninstall command.
+# Its comments go: a line runs inside an if below.
+readme_block=$(awk '/^## Building from source/ { section = 1 } section && /^```sh$/ { inside = 1; next }
+  inside && /^```$/ { exit } inside' README.md | sed -E 's/[[:space:]]+#.*$//')
+uninstall_command=$(grep -o 'cmake --build build --target uninstall' README.md | head -n 1)
+if [ -z "$readme_block" ] || [ -z "$uninstall_command" ]; then
+  say "README.md has no build block or uninstall command" >&2
+  exit 1
+fi
+# The block with warnings as errors on its configure line, and BUILD_TYPE for Release.
+block_for() {
+  sed -E '1s/$/ -DGZPEEK_WARNINGS_AS_ERRORS=ON/; 1s/-DCMAKE_BUILD_TYPE=Release/-DCMAKE_BUILD_TYPE='"$1"'/' <<<"$readme_block"
+}
+
+mounted=()
+unmount_all() {
+  local point
+  for point in ${mounted[@]+"${mounted[@]}"}; do umount "$point" 2>/dev/null || true; done
+}
+trap unmount_all EXIT
+# in_root ROOT COMMAND...: runs COMMAND in ROOT with /proc mounted, a clean environment,
+# and an address space of at most 3 GiB.
+in_root() {
+  local root=$1
+  shift
+  if ! mountpoint -q "$root/proc"; then
+    mount -t proc proc "$root/proc"
+    mounted+=("$root/proc")
+  fi
+  prlimit --as=3221225472 chroot "$root" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin \
+    HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+}
+leave_root() {
+  umount "$1/proc" 2>/dev/null || true
+}
+
+# make_root DIR RELEASE PACKAGES: a minimal root of RELEASE with its -updates and
+# -security suites and PACKAGES, as apt installs them.
+make_root() {
+  local dir=$1 release=$2 package_words=$3
+  rm -rf "$dir.new"
+  debootstrap --variant=minbase "$release" "$dir.new" "$archive" >"$dir.log" 2>&1 ||
+    { tail -n 20 "$dir.log" >&2; say "debootstrap of $release failed" >&2; return 1; }
+  printf 'deb %s %s main\n' "$archive" "$release" "$archive" "$release-updates" "$security" "$release-security" \
+    >"$dir.new/etc/apt/sources.list"
+  local list
+  read -ra list <<<"$package_words"
+  { in_root "$dir.new" apt-get update && in_root "$dir.new" apt-get -y dist-upgrade &&
+    in_root "$dir.new" apt-get -y install "${list[@]}" && in_root "$dir.new" apt-get clean; } >>"$dir.log" 2>&1 ||
+    { leave_root "$dir.new"; tail -n 20 "$dir.log" >&2; say "apt in the $release root failed" >&2; return 1; }
+  leave_root "$dir.new"
+  rm -rf "$dir"
+  mv "$dir.new" "$dir"
+}
+
+# build_in ROOT NAME SCRIPT: copies the sources to /build/NAME in ROOT and runs SCRIPT
+# there with bash; its output in the leg's log.
+build_in() {
+  local root=$1 name=$2 script=$3
+  rm -rf "$root/build/$name"
+  mkdir -p "$root/build/$name"
+  scripts/lib/source-files.sh | xargs -0 cp --parents -t "$root/build/$name"
+  echo "-- $name:"
+  in_root "$root" bash -euo pipefail -c "cd /build/$name && $script"
+}
+
+# one_release RELEASE: every step in that release's roots; prints the root's versions last.
+one_release() {
+  local release=$1
+  local dir=$cache/$release key_base key_full
+  key_base=$(printf '%s\n' "$release" "$archive" "$security" "$build_packages" | sha256sum | cut -c1-16)
+  key_full=$(printf '%s\n' "$key_base" "$test_packages" | sha256sum | cut -c1-16)
+  if ! wget -q --spider "${archive%/}/dists/$release/InRelease"; then
+    say "the archive at $archive no longer serves $release: its root is not made"
+    echo "VERSIONS $release: not served by the archive"
+    return 0
+  fi
+  (
+    flock 9
+    # Whatever ends this, no /proc stays mounted in a root: a later copy of the root
+    # would copy the machine's /proc with it.
+    trap unmount_all EXIT
+    # The root with only the build's packages, and a copy with the tests' too. A run
+    # that did not end cleanly leaves the copy to be made again.
+    if [ "$(cat "$dir/base/.gzpeek-key" 2>/dev/null)" != "$key_base" ]; then
+      say "making the $release root (debootstrap, then apt)"
+      rm -rf "$dir/full"
+      make_root "$dir/base" "$release" "$build_packages"
+      echo "$key_base" >"$dir/base/.gzpeek-key"
+    fi
+    if [ "$(cat "$dir/full/.gzpeek-key" 2>/dev/null)" != "$key_full" ]; then
+      rm -rf "$dir/full" "$dir/full.new"
+      leave_root "$dir/base"
+      cp -ax "$dir/base" "$dir/full.new"  # -x: nothing mounted in it, should a mount be left
+      in_root "$dir/full.new" apt-get -y install "${test_package_list[@]}" >>"$dir.log" 2>&1 ||
+        { leave_root "$dir/full.new"; tail -n 20 "$dir.log" >&2; say "apt in the $release root failed" >&2; exit 1; }
+      in_root "$dir/full.new" apt-get clean
+      leave_root "$dir/full.new"
+      mv "$dir/full.new" "$dir/full"
+    fi
+    rm -f "$dir/full/.gzpeek-key"
+
+    # 1. Without GoogleTest: the block's configure and build lines, then its ctest line.
+    local block
+    block=$(block_for Release)
+    build_in "$dir/base" without-gtest "$(sed -n 1p <<<"$block") >configure.log 2>&1 || { cat configure.log; exit 1; }
+      cat configure.log
+      $(sed -n 2p <<<"$block")
+      [ \"\$(grep -c 'gzpeek: the tests are not built: GoogleTest was not found' configure.log)\" -eq 1 ] ||
+        { echo 'configure did not say once that the tests are not built'; exit 1; }
+      if $(sed -n 3p <<<"$block"); then echo 'the ctest line passed without tests'; exit 1; fi
+      echo '-- without GoogleTest: built, said so once, and the ctest line failed'"
+    rm -rf "$dir/base/build"
+    leave_root "$dir/base"
+
+    # 2. With the tests, each compiler, and the install.
+    build_in "$dir/full" gcc-release "$(block_for Release)"
+    build_in "$dir/full" gcc-debug "$(block_for Debug)"
+    build_in "$dir/full" clang-release "CXX=clang++ $(block_for Release)"
+    in_root "$dir/full" bash -euo pipefail -c "cd /build/clang-release/examples && gzpeek" >"$dir/example.out"
+    grep -q '^Data: "Hello from gzpeek' "$dir/example.out" ||
+      { say "the installed gzpeek showed: $(cat "$dir/example.out")" >&2; exit 1; }
+    in_root "$dir/full" bash -euo pipefail -c "cd /build/clang-release && $uninstall_command"
+    for file in bin/gzpeek share/man/man1/gzpeek.1.gz share/doc/gzpeek; do
+      [ ! -e "$dir/full/usr/local/$file" ] || { say "uninstalling left /usr/local/$file in the $release root" >&2; exit 1; }
+    done
+    echo "-- installed gzpeek on the example, then uninstalled: nothing left in /usr/local"
+    rm -rf "$dir/full/build"
+    # shellcheck disable=SC2016 # the root's own bash expands it
+    printf 'VERSIONS %s: %s\n' "$release" "$(in_root "$dir/full" bash -c '
+      . /etc/os-release
+      printf "Debian %s, CMake %s, GCC %s, Clang %s, GoogleTest %s" "$VERSION_ID" \
+        "$(cmake --version | sed -n "s/^cmake version //p")" "$(g++ -dumpfullversion)" \
+        "$(clang++ --version | sed -n "s/.*clang version \([0-9.]*\).*/\1/p")" \
+        "$(dpkg-query -W -f "\${Version}" libgtest-dev | sed "s/-.*//")"')"
+    leave_root "$dir/full"
+    echo "$key_full" >"$dir/full/.gzpeek-key"
+  ) 9>"$dir.lock"
+}
+
+# Both releases at once, each with its output apart; each one's steps stop at the first
+# that fails (a job of its own: set -e does not reach into a function an if calls).
+declare -A pid_of log_of
+for release in "${releases[@]}"; do
+  mkdir -p "$cache/$release"
+  log_of[$release]=$(mktemp)
+  one_release "$release" >"${log_of[$release]}" 2>&1 &
+  pid_of[$release]=$!
+done
+status=0 versions=()
+for release in "${releases[@]}"; do
+  if wait "${pid_of[$release]}"; then
+    grep -v '^VERSIONS ' "${log_of[$release]}"
+    versions+=("$(sed -n 's/^VERSIONS [^:]*: //p' "${log_of[$release]}")")
+  else
+    cat "${log_of[$release]}"
+    say "the $release root failed"
+    status=1
+  fi
+  rm -f "${log_of[$release]}"
+done
+[ "$status" -eq 0 ] || exit 1
+result "$(printf '%s; ' "${versions[@]}" | sed 's/; $//')"

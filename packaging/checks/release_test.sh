@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Releases are reproducible and the source tarball stands on its own: makes a release
-# from a copy of these sources, unpacks its source tarball at another path (with a
-# umask of 077), builds and runs the quick start there, makes a second release from
-# it and checks that both dist/ folders hold the same bytes; then has reprotest
-# rebuild the tarball's release under every variation it can make here and compare it
-# with that second release. Last, builds the tarball as a distribution's packager
-# would (packaging/checks/packager_test.sh).
+# from a copy of these sources; then, at once, (1) unpacks its source tarball at
+# another path (with a umask of 077), builds and runs the quick start there, makes a
+# second release from it and checks that both dist/ folders hold the same bytes, then
+# has reprotest rebuild the tarball's release under every variation it can make here
+# and compare it with that second release; (2) checks what the release holds, as its
+# users would try it; (3) builds the tarball as a distribution's packager would
+# (packaging/checks/packager_test.sh). Each says how long it took.
 #
 #   release_test.sh
 set -eu -o pipefail
@@ -26,19 +27,8 @@ scripts/lib/source-files.sh | xargs -0 cp --parents -t "$first"
 packaging/source-date-epoch.sh >"$first/SOURCE_DATE_EPOCH"
 "$first/packaging/release.sh" >"$scratch/one.log" 2>&1 || { cat "$scratch/one.log"; fail "first release failed"; }
 
-# Second: the tarball of the first, elsewhere and later, with a tight umask.
-second="$scratch/somewhere/else"
-mkdir -p "$second"
-tarball=$(cd "$first/dist" && ls gzpeek-*.tar.gz)
-(umask 077 && tar -xzf "$first/dist/$tarball" -C "$second")
-top="$second/${tarball%.tar.gz}"
-[ -f "$top/SOURCE_DATE_EPOCH" ] || fail "the tarball has no SOURCE_DATE_EPOCH"
-[ ! -e "$top/.git" ] || fail "the tarball holds .git"
-(cd "$top" && scripts/run-example.sh) >"$scratch/example" || fail "the quick start fails in the tarball"
-grep -q '^Data: "Hello from gzpeek' "$scratch/example" || fail "the quick start showed: $(cat "$scratch/example")"
-"$top/packaging/release.sh" >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log"; fail "second release failed"; }
-
 # The files a release holds, and no others: the static Linux gzpeek is not released.
+tarball=$(cd "$first/dist" && ls gzpeek-*.tar.gz)
 version=${tarball#gzpeek-}
 version=${version%.tar.gz}
 # One .deb per architecture, each tried under the launcher that runs its gzpeek here.
@@ -55,120 +45,164 @@ expected=$(printf '%s\n' SHA256SUMS "gzpeek-$version-win32.zip" "gzpeek-$version
   "gzpeek-$version-win32.zip.cdx.json" "gzpeek-$version-win64.zip.cdx.json" | LC_ALL=C sort)
 held=$(cd "$first/dist" && printf '%s\n' * | LC_ALL=C sort)
 [ "$held" = "$expected" ] || fail "dist/ holds $(tr '\n' ' ' <<<"$held"), not $(tr '\n' ' ' <<<"$expected")"
-# Each installer holds exactly the files of its architecture's zip.
-for system in win32 win64; do
-  unzip -q "$first/dist/gzpeek-$version-$system.zip" -d "$scratch/zip-$system"
-  [ -s "$scratch/zip-$system/gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt" ] ||
-    fail "the $system zip has no THIRD-PARTY-NOTICES.txt"
-  msiextract -C "$scratch/msi-$system" "$first/dist/gzpeek-$version-$system.msi" >/dev/null
-  # msiextract lays the files out under the folders the package names.
-  from_msi=$(find "$scratch/msi-$system" -type f -path '*/gzpeek/*')
-  [ "$(wc -l <<<"$from_msi")" -eq 4 ] || fail "the $system MSI holds $(tr '\n' ' ' <<<"$from_msi")"
-  while IFS= read -r file; do
-    cmp "$file" "$scratch/zip-$system/gzpeek-$version-$system/$(basename "$file")" ||
-      fail "$(basename "$file") differs between the $system MSI and zip"
-  done <<<"$from_msi"
-done
-# One gzpeek per machine: either MSI replaces the other architecture's gzpeek.
-if command -v wine >/dev/null; then
-  # The 64-bit pristine prefix that the windows64 preset's tests copy too.
-  packaging/checks/installer_swap_test.sh "$first/dist/gzpeek-$version-win32.msi" \
-    "$first/dist/gzpeek-$version-win64.msi" "$(command -v wine)" "$PWD/build/wine-pristine-win64" ||
-    fail "the MSIs do not replace each other"
-else
-  echo "release test: no Wine here: the MSIs' replacing each other is not tried"
-fi
-# Each program's SBOM is read as a scanner reads it: valid CycloneDX 1.6 by the schema
-# that @cyclonedx/cyclonedx-library ships, installed at the versions package-lock.json
-# pins; then held to the program and its link map.
-for tool in node npm; do
-  command -v "$tool" >/dev/null || fail "$tool (Node.js) is needed to check the SBOMs"
-done
-sbom_check=$PWD/build/sbom-check
-rm -rf "$sbom_check"
-mkdir -p "$sbom_check"
-cp packaging/checks/sbom/package.json packaging/checks/sbom/package-lock.json packaging/checks/sbom/validate.cjs "$sbom_check/"
-(cd "$sbom_check" && npm ci --ignore-scripts --no-audit --no-fund) >"$scratch/npm.log" 2>&1 ||
-  { cat "$scratch/npm.log"; fail "npm ci of the SBOM check failed"; }
-(cd "$first/dist" && node "$sbom_check/validate.cjs" ./*.cdx.json) || fail "an SBOM is not valid CycloneDX 1.6"
 
-for architecture in "${deb_architectures[@]}"; do
-  deb=gzpeek_${version}_$architecture.deb
-  read -ra launcher <<<"${launcher_of[$architecture]}"
-  tests/deb_test.sh "$first/dist/$deb" "$architecture" DEBIAN_FLAGS "${launcher[@]}" ||
-    fail "the released $deb fails as its users would try it"
-  echo "release test: $deb is $(stat -c %s "$first/dist/$deb") bytes, Depends: $(dpkg-deb -f "$first/dist/$deb" Depends)"
-  dpkg-deb -x "$first/dist/$deb" "$scratch/deb-$architecture"
-  packaging/checks/sbom_test.sh "$first/dist/$deb.cdx.json" "$scratch/deb-$architecture/usr/bin/gzpeek" \
-    "$first/build/$(deb_preset "$architecture")/gzpeek.map" "zlib1g:$architecture" --depends "$(dpkg-deb -f "$first/dist/$deb" Depends)"
-done
-for system in win32 win64; do
-  packaging/checks/sbom_test.sh "$first/dist/gzpeek-$version-$system.zip.cdx.json" \
-    "$scratch/zip-$system/gzpeek-$version-$system/gzpeek.exe" \
-    "$first/build/$(windows_preset "$system")/gzpeek.map" \
-    libz-mingw-w64-dev --notices "$scratch/zip-$system/gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt"
-done
+# Three chains from the first release at once, each with its output apart: the second
+# release and reprotest's rebuild, which compare theirs with it; the checks of what it
+# holds; and a packager's builds of its tarball.
+rebuild_chain() {
+  # Second: the tarball of the first, elsewhere and later, with a tight umask.
+  second="$scratch/somewhere/else"
+  mkdir -p "$second"
+  (umask 077 && tar -xzf "$first/dist/$tarball" -C "$second")
+  top="$second/${tarball%.tar.gz}"
+  [ -f "$top/SOURCE_DATE_EPOCH" ] || fail "the tarball has no SOURCE_DATE_EPOCH"
+  [ ! -e "$top/.git" ] || fail "the tarball holds .git"
+  (cd "$top" && scripts/run-example.sh) >"$scratch/example" || fail "the quick start fails in the tarball"
+  grep -q '^Data: "Hello from gzpeek' "$scratch/example" || fail "the quick start showed: $(cat "$scratch/example")"
+  "$top/packaging/release.sh" >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log"; fail "second release failed"; }
 
-# Same bytes, the checksums last.
-for name in $expected; do
-  [ "$name" = SHA256SUMS ] && continue
-  cmp "$first/dist/$name" "$top/dist/$name" || fail "$name differs between the two releases"
-done
-cmp "$first/dist/SHA256SUMS" "$top/dist/SHA256SUMS" || fail "SHA256SUMS differs"
-(cd "$top/dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
-echo "release test: $(tr '\n' ' ' <<<"$expected"): the same bytes from both builds"
+  # Same bytes, the checksums last.
+  for name in $expected; do
+    [ "$name" = SHA256SUMS ] && continue
+    cmp "$first/dist/$name" "$top/dist/$name" || fail "$name differs between the two releases"
+  done
+  cmp "$first/dist/SHA256SUMS" "$top/dist/SHA256SUMS" || fail "SHA256SUMS differs"
+  (cd "$top/dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
+  echo "release test: $(tr '\n' ' ' <<<"$expected"): the same bytes from both builds"
 
-# What a rebuilder varies: Debian's reprotest builds the tarball once more, with every
-# variation it has that runs here (time zone, locale, user, host name, kernel
-# version, file order, build folder, PATH, home, time, umask, CPUs, ASLR, environment).
-variations=+all
-if [ "$(id -u)" -eq 0 ]; then
-  # A user of its own for the second build, made once.
-  id -u gzpeek-rebuild >/dev/null 2>&1 ||
-    useradd --system --user-group --no-create-home --shell /usr/sbin/nologin gzpeek-rebuild
-  variations+=",user_group.available+=gzpeek-rebuild:gzpeek-rebuild,domain_host.use_sudo=1"
-  # reprotest 0.7.23 passes "-h localhost" to every sudo, which sudo 1.9.13 takes only
-  # with -l: a sudo first on PATH that drops it. It also keeps PATH, which sudo's
-  # secure_path would replace, so that the exec_path variation reaches the build;
-  # but not reprotest's own bin/, whose mkdir runs sudo for its setup, as root.
-  mkdir "$scratch/sudo-shim"
-  cat >"$scratch/sudo-shim/sudo" <<'SHIM'
+  # What a rebuilder varies: Debian's reprotest builds the tarball once more, with every
+  # variation it has that runs here (time zone, locale, user, host name, kernel
+  # version, file order, build folder, PATH, home, time, umask, CPUs, ASLR, environment).
+  variations=+all
+  if [ "$(id -u)" -eq 0 ]; then
+    # A user of its own for the second build, made once.
+    id -u gzpeek-rebuild >/dev/null 2>&1 ||
+      useradd --system --user-group --no-create-home --shell /usr/sbin/nologin gzpeek-rebuild
+    variations+=",user_group.available+=gzpeek-rebuild:gzpeek-rebuild,domain_host.use_sudo=1"
+    # reprotest 0.7.23 passes "-h localhost" to every sudo, which sudo 1.9.13 takes only
+    # with -l: a sudo first on PATH that drops it. It also keeps PATH, which sudo's
+    # secure_path would replace, so that the exec_path variation reaches the build;
+    # but not reprotest's own bin/, whose mkdir runs sudo for its setup, as root.
+    mkdir "$scratch/sudo-shim"
+    cat >"$scratch/sudo-shim/sudo" <<'SHIM'
 #!/bin/sh
 if [ "${1:-}" = -h ] && [ "${2:-}" = localhost ]; then shift 2; fi
 PATH=$(printf '%s\n' "$PATH" | tr : '\n' | grep -v '/reprotest\.[^/]*/bin$' | paste -sd :)
 export PATH
 exec /usr/bin/sudo --preserve-env=PATH "$@"
 SHIM
-  chmod +x "$scratch/sudo-shim/sudo"
-  PATH=$scratch/sudo-shim:$PATH
-else
-  # Both need sudo without a password.
-  variations+=",-user_group,-domain_host"
-  echo "release test: not root: reprotest leaves out user_group and domain_host"
-fi
-mkdir "$scratch/fuse-from" "$scratch/fuse-to"
-if disorderfs --quiet "$scratch/fuse-from" "$scratch/fuse-to" >/dev/null 2>&1; then
-  fusermount -u "$scratch/fuse-to"
-else
-  variations+=",-fileordering"
-  echo "release test: disorderfs cannot mount here (no FUSE): reprotest leaves out fileordering"
-fi
-# The tarball's release made above is reprotest's control build, laid out as reprotest
-# keeps its own (the artifacts under source-root/, stamped at time 0): it makes only the
-# varied build, and compares the two.
-control="$scratch/control"
-mkdir -p "$control/source-root"
-cp -R "$top/dist" "$control/source-root/"
-touch -d@0 "$control" "$control/source-root" "$control/source-root/dist" "$control/source-root/dist/"*
-rebuild="$scratch/rebuild"
-mkdir "$rebuild"
-tar -xzf "$first/dist/$tarball" -C "$rebuild"
-echo "release test: reprotest --vary=$variations on $tarball"
-(cd "$rebuild/${tarball%.tar.gz}" &&
-  reprotest --verbosity=1 --vary="$variations" --min-cpus=1 --control-build "$control" \
-    -c packaging/release.sh . 'dist/*') >"$scratch/reprotest.log" 2>&1 ||
-  { cat "$scratch/reprotest.log"; fail "reprotest finds the tarball's release unreproducible"; }
-grep -E 'variation:|^Reproduction successful|^No differences' "$scratch/reprotest.log"
+    chmod +x "$scratch/sudo-shim/sudo"
+    PATH=$scratch/sudo-shim:$PATH
+  else
+    # Both need sudo without a password.
+    variations+=",-user_group,-domain_host"
+    echo "release test: not root: reprotest leaves out user_group and domain_host"
+  fi
+  mkdir "$scratch/fuse-from" "$scratch/fuse-to"
+  if disorderfs --quiet "$scratch/fuse-from" "$scratch/fuse-to" >/dev/null 2>&1; then
+    fusermount -u "$scratch/fuse-to"
+  else
+    variations+=",-fileordering"
+    echo "release test: disorderfs cannot mount here (no FUSE): reprotest leaves out fileordering"
+  fi
+  # The tarball's release made above is reprotest's control build, laid out as reprotest
+  # keeps its own (the artifacts under source-root/, stamped at time 0): it makes only the
+  # varied build, and compares the two.
+  control="$scratch/control"
+  mkdir -p "$control/source-root"
+  cp -R "$top/dist" "$control/source-root/"
+  touch -d@0 "$control" "$control/source-root" "$control/source-root/dist" "$control/source-root/dist/"*
+  rebuild="$scratch/rebuild"
+  mkdir "$rebuild"
+  tar -xzf "$first/dist/$tarball" -C "$rebuild"
+  echo "release test: reprotest --vary=$variations on $tarball"
+  (cd "$rebuild/${tarball%.tar.gz}" &&
+    reprotest --verbosity=1 --vary="$variations" --min-cpus=1 --control-build "$control" \
+      -c packaging/release.sh . 'dist/*') >"$scratch/reprotest.log" 2>&1 ||
+    { cat "$scratch/reprotest.log"; fail "reprotest finds the tarball's release unreproducible"; }
+  grep -E 'variation:|^Reproduction successful|^No differences' "$scratch/reprotest.log"
+}
 
-# What a distribution's packager does with the tarball: plain CMake, no preset.
-packaging/checks/packager_test.sh "$first/dist/$tarball"
+artifact_checks() {
+  # Each installer holds exactly the files of its architecture's zip.
+  for system in win32 win64; do
+    unzip -q "$first/dist/gzpeek-$version-$system.zip" -d "$scratch/zip-$system"
+    [ -s "$scratch/zip-$system/gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt" ] ||
+      fail "the $system zip has no THIRD-PARTY-NOTICES.txt"
+    msiextract -C "$scratch/msi-$system" "$first/dist/gzpeek-$version-$system.msi" >/dev/null
+    # msiextract lays the files out under the folders the package names.
+    from_msi=$(find "$scratch/msi-$system" -type f -path '*/gzpeek/*')
+    [ "$(wc -l <<<"$from_msi")" -eq 4 ] || fail "the $system MSI holds $(tr '\n' ' ' <<<"$from_msi")"
+    while IFS= read -r file; do
+      cmp "$file" "$scratch/zip-$system/gzpeek-$version-$system/$(basename "$file")" ||
+        fail "$(basename "$file") differs between the $system MSI and zip"
+    done <<<"$from_msi"
+  done
+  # One gzpeek per machine: either MSI replaces the other architecture's gzpeek.
+  if command -v wine >/dev/null; then
+    # The 64-bit pristine prefix that the windows64 preset's tests copy too.
+    packaging/checks/installer_swap_test.sh "$first/dist/gzpeek-$version-win32.msi" \
+      "$first/dist/gzpeek-$version-win64.msi" "$(command -v wine)" "$PWD/build/wine-pristine-win64" ||
+      fail "the MSIs do not replace each other"
+  else
+    echo "release test: no Wine here: the MSIs' replacing each other is not tried"
+  fi
+  # Each program's SBOM is read as a scanner reads it: valid CycloneDX 1.6 by the schema
+  # that @cyclonedx/cyclonedx-library ships, installed at the versions package-lock.json
+  # pins; then held to the program and its link map.
+  for tool in node npm; do
+    command -v "$tool" >/dev/null || fail "$tool (Node.js) is needed to check the SBOMs"
+  done
+  sbom_check=$PWD/build/sbom-check
+  rm -rf "$sbom_check"
+  mkdir -p "$sbom_check"
+  cp packaging/checks/sbom/package.json packaging/checks/sbom/package-lock.json packaging/checks/sbom/validate.cjs "$sbom_check/"
+  (cd "$sbom_check" && npm ci --ignore-scripts --no-audit --no-fund) >"$scratch/npm.log" 2>&1 ||
+    { cat "$scratch/npm.log"; fail "npm ci of the SBOM check failed"; }
+  (cd "$first/dist" && node "$sbom_check/validate.cjs" ./*.cdx.json) || fail "an SBOM is not valid CycloneDX 1.6"
+
+  for architecture in "${deb_architectures[@]}"; do
+    deb=gzpeek_${version}_$architecture.deb
+    read -ra launcher <<<"${launcher_of[$architecture]}"
+    tests/deb_test.sh "$first/dist/$deb" "$architecture" DEBIAN_FLAGS "${launcher[@]}" ||
+      fail "the released $deb fails as its users would try it"
+    echo "release test: $deb is $(stat -c %s "$first/dist/$deb") bytes, Depends: $(dpkg-deb -f "$first/dist/$deb" Depends)"
+    dpkg-deb -x "$first/dist/$deb" "$scratch/deb-$architecture"
+    packaging/checks/sbom_test.sh "$first/dist/$deb.cdx.json" "$scratch/deb-$architecture/usr/bin/gzpeek" \
+      "$first/build/$(deb_preset "$architecture")/gzpeek.map" "zlib1g:$architecture" --depends "$(dpkg-deb -f "$first/dist/$deb" Depends)"
+  done
+  for system in win32 win64; do
+    packaging/checks/sbom_test.sh "$first/dist/gzpeek-$version-$system.zip.cdx.json" \
+      "$scratch/zip-$system/gzpeek-$version-$system/gzpeek.exe" \
+      "$first/build/$(windows_preset "$system")/gzpeek.map" \
+      libz-mingw-w64-dev --notices "$scratch/zip-$system/gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt"
+  done
+}
+
+packager_chain() {
+  # What a distribution's packager does with the tarball: plain CMake, no preset.
+  packaging/checks/packager_test.sh "$first/dist/$tarball"
+}
+
+# run_chain CHAIN: runs it as a job of its own (set -e does not reach into a function
+# that a || list calls), its output in a log, and notes how long it took.
+run_chain() {
+  local chain=$1 start=$SECONDS status=0
+  "$chain" >"$scratch/$chain.log" 2>&1 &
+  wait "$!" || status=$?
+  echo "$((SECONDS - start)) s, status $status" >"$scratch/$chain.ended"
+  return "$status"
+}
+declare -A pid_of
+chains=(rebuild_chain artifact_checks packager_chain)
+for chain in "${chains[@]}"; do
+  run_chain "$chain" &
+  pid_of[$chain]=$!
+done
+failed=0
+for chain in "${chains[@]}"; do
+  wait "${pid_of[$chain]}" || failed=1
+  cat "$scratch/$chain.log"
+  echo "release test: ${chain//_/ } ended in $(cat "$scratch/$chain.ended")"
+done
+[ "$failed" -eq 0 ] || fail "a check of the release failed (above)"

@@ -18,7 +18,8 @@ if(destdir)
 endif()
 file(STRINGS "${manifest}" files)
 foreach(file IN LISTS files)
-  # CMake before 3.20 or so wrote DESTDIR in front; later ones leave it out.
+  # CMake 3.18 to 3.31 write the paths without DESTDIR; one already under it is taken
+  # as it stands.
   string(FIND "${file}" "${destdir}" at)
   if(destdir AND NOT at EQUAL 0)
     set(file "${destdir}${file}")

@@ -18,8 +18,8 @@ if(destdir)
 endif()
 file(STRINGS "${manifest}" files)
 foreach(file IN LISTS files)
-  # CMake 3.18 to 3.31 write the paths without DESTDIR; one already under it is taken
-  # as it stands.
+  # CMake 3.25 writes the paths without DESTDIR; one already under it is taken as it
+  # stands, so that either way the file goes once.
   string(FIND "${file}" "${destdir}" at)
   if(destdir AND NOT at EQUAL 0)
     set(file "${destdir}${file}")

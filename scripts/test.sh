@@ -110,6 +110,14 @@ for line in ${not_run[@]+"${not_run[@]}"}; do
 done
 total="$((SECONDS / 60))m$(printf "%02d" $((SECONDS % 60)))s"
 echo "$slots legs at a time on $cores cores, each building and testing $share wide"
+passed_count=0 failed_count=0
+for leg in "${chosen[@]}"; do
+  case "${result_of[$leg]:-}" in
+  passed*) passed_count=$((passed_count + 1)) ;;
+  FAILED*) failed_count=$((failed_count + 1)) ;;
+  esac
+done
+echo "legs: $passed_count passed, $failed_count failed"
 if [ "$failed" -ne 0 ]; then
   echo "a leg failed; the test command took $total" >&2
   exit 1

@@ -48,13 +48,9 @@ if [ -z "$archive" ] || [ -z "$security" ]; then
   say "apt names no Debian archive and security archive" >&2
   exit 1
 fi
-words() {
-  local list
-  list=$(packages_for "$@") && tr '\n' ' ' <<<"$list"
-}
-build_packages=$(words build)
-test_packages=$(words build-tests build-clang)
-read -ra test_package_list <<<"$test_packages"
+build_packages=() test_packages=()
+packages_into build_packages build
+packages_into test_packages build-tests build-clang
 
 # The README's commands: its build block, and its uninstall command.
 # Its comments go: a line runs inside an if below.
@@ -70,12 +66,12 @@ block_for() {
   sed -E '1s/$/ -DGZPEEK_WARNINGS_AS_ERRORS=ON/; 1s/-DCMAKE_BUILD_TYPE=Release/-DCMAKE_BUILD_TYPE='"$1"'/' <<<"$readme_block"
 }
 
+# Mounts are made and undone inside one_release's locked job (its trap).
 mounted=()
 unmount_all() {
   local point
   for point in ${mounted[@]+"${mounted[@]}"}; do umount "$point" 2>/dev/null || true; done
 }
-trap unmount_all EXIT
 # in_root ROOT COMMAND...: runs COMMAND in ROOT with /proc mounted, a clean environment,
 # and an address space of at most 3 GiB.
 in_root() {
@@ -92,21 +88,31 @@ leave_root() {
   umount "$1/proc" 2>/dev/null || true
 }
 
-# make_root DIR RELEASE PACKAGES: a minimal root of RELEASE with its -updates and
-# -security suites and PACKAGES, as apt installs them.
+# apt_in_root DIR RELEASE COMMAND...: runs an apt-get COMMAND in the root DIR of
+# RELEASE, its output in DIR's log; if it fails, shows the log's end and says so.
+apt_in_root() {
+  local dir=$1 release=$2
+  shift 2
+  local log=${dir%.new}.log status=0
+  in_root "$dir" apt-get -y "$@" >>"$log" 2>&1 || status=$?
+  leave_root "$dir"
+  [ "$status" -eq 0 ] || { tail -n 20 "$log" >&2; say "apt-get $1 in the $release root failed" >&2; return 1; }
+}
+
+# make_root DIR RELEASE PACKAGE...: a minimal root of RELEASE with its -updates and
+# -security suites and the packages, as apt installs them.
 make_root() {
-  local dir=$1 release=$2 package_words=$3
+  local dir=$1 release=$2
+  shift 2
   rm -rf "$dir.new"
   debootstrap --variant=minbase "$release" "$dir.new" "$archive" >"$dir.log" 2>&1 ||
     { tail -n 20 "$dir.log" >&2; say "debootstrap of $release failed" >&2; return 1; }
   printf 'deb %s %s main\n' "$archive" "$release" "$archive" "$release-updates" "$security" "$release-security" \
     >"$dir.new/etc/apt/sources.list"
-  local list
-  read -ra list <<<"$package_words"
-  { in_root "$dir.new" apt-get update && in_root "$dir.new" apt-get -y dist-upgrade &&
-    in_root "$dir.new" apt-get -y install "${list[@]}" && in_root "$dir.new" apt-get clean; } >>"$dir.log" 2>&1 ||
-    { leave_root "$dir.new"; tail -n 20 "$dir.log" >&2; say "apt in the $release root failed" >&2; return 1; }
-  leave_root "$dir.new"
+  apt_in_root "$dir.new" "$release" update
+  apt_in_root "$dir.new" "$release" dist-upgrade
+  apt_in_root "$dir.new" "$release" install "$@"
+  apt_in_root "$dir.new" "$release" clean
   rm -rf "$dir"
   mv "$dir.new" "$dir"
 }
@@ -126,8 +132,8 @@ build_in() {
 one_release() {
   local release=$1
   local dir=$cache/$release key_base key_full
-  key_base=$(printf '%s\n' "$release" "$archive" "$security" "$build_packages" | sha256sum | cut -c1-16)
-  key_full=$(printf '%s\n' "$key_base" "$test_packages" | sha256sum | cut -c1-16)
+  key_base=$(printf '%s\n' "$release" "$archive" "$security" "${build_packages[*]}" | sha256sum | cut -c1-16)
+  key_full=$(printf '%s\n' "$key_base" "${test_packages[*]}" | sha256sum | cut -c1-16)
   if ! wget -q --spider "${archive%/}/dists/$release/InRelease"; then
     say "the archive at $archive no longer serves $release: its root is not made"
     echo "VERSIONS $release: not served by the archive"
@@ -143,17 +149,15 @@ one_release() {
     if [ "$(cat "$dir/base/.gzpeek-key" 2>/dev/null)" != "$key_base" ]; then
       say "making the $release root (debootstrap, then apt)"
       rm -rf "$dir/full"
-      make_root "$dir/base" "$release" "$build_packages"
+      make_root "$dir/base" "$release" "${build_packages[@]}"
       echo "$key_base" >"$dir/base/.gzpeek-key"
     fi
     if [ "$(cat "$dir/full/.gzpeek-key" 2>/dev/null)" != "$key_full" ]; then
       rm -rf "$dir/full" "$dir/full.new"
       leave_root "$dir/base"
       cp -ax "$dir/base" "$dir/full.new"  # -x: nothing mounted in it, should a mount be left
-      in_root "$dir/full.new" apt-get -y install "${test_package_list[@]}" >>"$dir.log" 2>&1 ||
-        { leave_root "$dir/full.new"; tail -n 20 "$dir.log" >&2; say "apt in the $release root failed" >&2; exit 1; }
-      in_root "$dir/full.new" apt-get clean
-      leave_root "$dir/full.new"
+      apt_in_root "$dir/full.new" "$release" install "${test_packages[@]}"
+      apt_in_root "$dir/full.new" "$release" clean
       mv "$dir/full.new" "$dir/full"
     fi
     rm -f "$dir/full/.gzpeek-key"

@@ -5,6 +5,6 @@
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
-list=$(packages_for s390x-zlib)
-mapfile -t packages <<<"$list"
+packages=()
+packages_into packages s390x-zlib
 unpack_packages build/linux-s390x/zlib "${packages[@]}"

@@ -5,6 +5,9 @@
 #     Prints the packages that the purposes need, one a line, each once, in the order
 #     scripts/lib/packages.txt names them (the one list of them).
 #
+#   packages_into ARRAY PURPOSE...
+#     Sets the array named ARRAY to packages_for's list; exits if a purpose is unknown.
+#
 #   require_purposes PURPOSE...
 #     require_packages with the packages of those purposes.
 #
@@ -39,10 +42,18 @@ packages_for() {
     }' "$list"
 }
 
-require_purposes() {
-  local list packages
+packages_into() {
+  local -n into=$1
+  shift
+  local list
   list=$(packages_for "$@") || exit 1
-  mapfile -t packages <<<"$list"
+  # shellcheck disable=SC2034 # into is the caller's array, by name
+  mapfile -t into <<<"$list"
+}
+
+require_purposes() {
+  local packages
+  packages_into packages "$@"
   require_packages "${packages[@]}"
 }
 

@@ -55,7 +55,7 @@ rm -rf "$logs"
 mkdir -p "$logs"
 
 declare -A leg_of took_of started_at result_of
-running=0 failed=0
+running=0 passed=0 failed=0
 start_leg() {
   local leg=$1
   started_at[$leg]=$SECONDS
@@ -73,11 +73,12 @@ wait_for_a_leg() {
   running=$((running - 1))
   took_of[$leg]=$((SECONDS - started_at[$leg]))
   if [ "$status" -eq 0 ]; then
+    passed=$((passed + 1))
     result_of[$leg]=passed
     if [ -s "$logs/$leg.result" ]; then result_of[$leg]="passed: $(head -n 1 "$logs/$leg.result")"; fi
     echo "== $leg passed in ${took_of[$leg]} s"
   else
-    failed=1
+    failed=$((failed + 1))
     result_of[$leg]="FAILED (exit $status)"
     tail -n 80 "$logs/$leg.log"
     echo "== $leg FAILED (exit $status) in ${took_of[$leg]} s; its whole output: $logs/$leg.log"
@@ -110,14 +111,7 @@ for line in ${not_run[@]+"${not_run[@]}"}; do
 done
 total="$((SECONDS / 60))m$(printf "%02d" $((SECONDS % 60)))s"
 echo "$slots legs at a time on $cores cores, each building and testing $share wide"
-passed_count=0 failed_count=0
-for leg in "${chosen[@]}"; do
-  case "${result_of[$leg]:-}" in
-  passed*) passed_count=$((passed_count + 1)) ;;
-  FAILED*) failed_count=$((failed_count + 1)) ;;
-  esac
-done
-echo "legs: $passed_count passed, $failed_count failed"
+echo "legs: $passed passed, $failed failed"
 if [ "$failed" -ne 0 ]; then
   echo "a leg failed; the test command took $total" >&2
   exit 1

@@ -16,6 +16,7 @@
 #     A leg with more to say than that it passed writes one line to the file that
 #     GZPEEK_LEG_RESULT names, where set.
 
+# shellcheck disable=SC2034 # read by the scripts that source this file
 legs=(release source-builds windows64 windows lint fuzz dist linux-s390x linux-arm64 linux-armhf
   native linux-i386-asan asan linux-i386 large-memory)
 
@@ -86,9 +87,6 @@ leg_run() {
   source-builds) scripts/source-builds.sh ;;
   linux-s390x) scripts/unpack-s390x-zlib.sh && cmake --workflow --preset linux-s390x ;;
   windows | windows64) windows_workflow "$1" ;;
-  *)
-    echo "gzpeek: no leg $1; the legs are: ${legs[*]}" >&2
-    return 1
-    ;;
+  *) return 1 ;;  # leg.sh names the legs to whoever asks for another
   esac
 }

@@ -93,8 +93,9 @@ mv "build/windows-release/gzpeek-$version-win32.msi" "build/windows64-release/gz
 sbom() {
   local artifact=$1 preset=$2 program=$3
   shift 3
-  step "the SBOM of $artifact" /usr/bin/python3 -B packaging/sbom.py --program "$program" --link-map "build/$preset/gzpeek.map" \
-    --version "$version" --license Zlib "$@" "dist/$artifact.cdx.json"
+  step "the SBOM of $artifact" /usr/bin/python3 -B packaging/sbom.py --program "$program" \
+    --link-map "build/$preset/gzpeek.map" --version "$version" --license Zlib "$@" \
+    "dist/$artifact.cdx.json"
 }
 for architecture in "${deb_architectures[@]}"; do
   deb=gzpeek_${version}_$architecture.deb

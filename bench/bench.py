@@ -4,7 +4,7 @@
              [--quick] [--svg PATH] [--wine WINE_RUN EXE NAME]...
 
 For each generated input it measures the gzpeek the .deb ships (glibc and zlib
-shared, GCC's C++ runtime built in), the static build (not released, its own row),
+shared, GCC's C++ runtime built in), the static build (the x86_64 tarball's, its own row),
 each alternative that shows the same bytes, two floors (C programs that write one
 constant line, linked statically and dynamically) and, as the loader's yardstick, a
 static C program that only reads the file with fgetc, and as the .deb's limit, gzpeek's
@@ -65,7 +65,7 @@ def inputs(quick):
 
 
 DEB = "gzpeek (.deb build)"
-STATIC = "gzpeek (static build, not released)"
+STATIC = "gzpeek (static build)"
 GZIP_HEAD = "gzip -dc | head -c 512"
 DYNAMIC_FLOOR = "floor (dynamic C, one line)"
 SAME_JOB_C = "gzpeek's job in C (shared zlib)"

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Makes a release in dist/: the Debian packages for amd64, arm64, armhf and i386
 # (glibc and zlib shared, GCC's C++ runtime built in, Debian's hardening flags), each
-# built by Debian's cross compiler for it, the 32-bit and 64-bit Windows zips and
-# installers (MSI), a CycloneDX SBOM beside each program (ARTIFACT.cdx.json), the
-# source tarball and SHA256SUMS over them. Two runs on the same sources, at other
-# paths and times, give the same bytes.
+# built by Debian's cross compiler for it; the Linux tarballs for x86_64, aarch64,
+# armhf and i686, each with a fully static program (glibc, GCC's runtime and zlib
+# built in), and glibc's complete source, Debian's glibc-source package, as the
+# archive serves it; the 32-bit and 64-bit Windows zips and installers (MSI); a
+# CycloneDX SBOM beside each program (ARTIFACT.cdx.json), the source tarball and
+# SHA256SUMS over them. Two runs on the same sources, at other paths and times, give
+# the same bytes.
 #
 #   packaging/release.sh
 #
@@ -43,6 +46,15 @@ mkdir dist
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# glibc's source first: where the archive no longer serves it, nothing else is built.
+static_architectures=()
+for machine in "${static_machines[@]}"; do
+  static_architectures+=("$(static_deb_architecture "$machine")")
+done
+glibc_source=$(packaging/glibc-source.sh "${static_architectures[@]}")
+cp "$glibc_source" dist/
+glibc_source=dist/$(basename "$glibc_source")
+
 # step NAME COMMAND...: runs one step of the release with its output in a log of its
 # own; if it fails, says which step it was and shows the end of that log.
 step() {
@@ -64,7 +76,11 @@ deb_presets=()
 for architecture in "${deb_architectures[@]}"; do
   deb_presets+=("$(deb_preset "$architecture")")
 done
-for preset in "${deb_presets[@]}" windows-release windows64-release; do
+static_presets=()
+for machine in "${static_machines[@]}"; do
+  static_presets+=("$(static_preset "$machine")")
+done
+for preset in "${deb_presets[@]}" "${static_presets[@]}" windows-release windows64-release; do
   step "configuring preset $preset" cmake --fresh --preset "$preset"
   step "building preset $preset" cmake --build --preset "$preset"
 done
@@ -82,14 +98,18 @@ done
 pack windows-release ZIP
 pack windows64-release ZIP
 mv "$work/windows-release/gzpeek-$version-win32.zip" "$work/windows64-release/gzpeek-$version-win64.zip" dist/
+for machine in "${static_machines[@]}"; do
+  step "the Linux tarball for $machine" packaging/linux-tarball.sh "$machine" "$version" "$glibc_source" dist
+done
 # The installers hold the same files as the zips; CPack has no generator for them.
 for preset in windows-release windows64-release; do
   step "the MSI of preset $preset" cmake --build --preset "$preset" --target gzpeek_msi
 done
 mv "build/windows-release/gzpeek-$version-win32.msi" "build/windows64-release/gzpeek-$version-win64.msi" dist/
 
-# An SBOM beside each program shipped: each .deb's gzpeek, and each gzpeek.exe, which
-# its zip and its MSI hold alike. Each is made from the program's link map.
+# An SBOM beside each program shipped: each .deb's gzpeek, each tarball's, and each
+# gzpeek.exe, which its zip and its MSI hold alike. Each is made from the program's
+# link map.
 sbom() {
   local artifact=$1 preset=$2 program=$3
   shift 3
@@ -102,6 +122,12 @@ for architecture in "${deb_architectures[@]}"; do
   dpkg-deb -x "dist/$deb" "$work/$deb"
   sbom "$deb" "$(deb_preset "$architecture")" "$work/$deb/usr/bin/gzpeek" --deb-architecture "$architecture" \
     --depends "$(dpkg-deb -f "dist/$deb" Depends)"
+done
+for machine in "${static_machines[@]}"; do
+  tarball=gzpeek-$version-linux-$machine.tar.gz
+  mkdir "$work/$machine"
+  tar -xzf "dist/$tarball" -C "$work/$machine"
+  sbom "$tarball" "$(static_preset "$machine")" "$work/$machine/gzpeek-$version-linux-$machine/gzpeek"
 done
 for system in win32 win64; do
   unzip -q "dist/gzpeek-$version-$system.zip" -d "$work/$system"

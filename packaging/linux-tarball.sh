@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Packs a Linux tarball of the release: gzpeek-VERSION-linux-MACHINE.tar.gz, one folder
+# of that name holding the static program of the built preset (stripped as the .debs'
+# is), its manual page, LICENSE, THIRD-PARTY-NOTICES and a README for that download,
+# every text with LF line ends. Files, times and owners are those of SOURCE_DATE_EPOCH
+# and root, so that two releases give the same bytes.
+#
+#   linux-tarball.sh MACHINE VERSION GLIBC_SOURCE_DEB OUTPUT_DIR
+#
+# The preset's build folder must be built; GLIBC_SOURCE_DEB is the release's copy of
+# glibc's source, which the notices and the README name.
+set -eu -o pipefail
+cd "$(dirname "$0")/.."
+. packaging/release-presets.sh
+
+machine=$1 version=$2 glibc_source=$3 output=$4
+fail() {
+  echo "linux-tarball: $*" >&2
+  exit 1
+}
+preset=$(static_preset "$machine")
+architecture=$(static_deb_architecture "$machine")
+build=build/$preset
+: "${SOURCE_DATE_EPOCH:?}"
+case "$machine" in
+x86_64) title="64-bit x86 (x86_64, amd64)" ;;
+aarch64) title="64-bit ARM (aarch64, arm64)" ;;
+armhf) title="32-bit ARM, ARMv7 with hardware floating point (armhf)" ;;
+i686) title="32-bit x86 (i686 and later)" ;;
+*) fail "no description for $machine" ;;
+esac
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/install" --component gzpeek --strip >"$work/install.log" ||
+  { cat "$work/install.log" >&2; fail "installing $build failed"; }
+name=gzpeek-$version-linux-$machine
+top=$work/$name
+mkdir "$top"
+cp "$work/install/bin/gzpeek" "$top/gzpeek"
+cp "$build/gzpeek.1" "$top/gzpeek.1"
+cp LICENSE "$top/LICENSE"
+/usr/bin/python3 -B packaging/third-party-notices.py "$build/gzpeek.map" gzpeek "$top/THIRD-PARTY-NOTICES" \
+  --lf --glibc-source "$glibc_source" --gzpeek-version "$version" --preset "$preset"
+
+# The oldest kernel glibc starts on, as the program's ELF note says it.
+kernel=$(readelf -nW "$top/gzpeek" | sed -n 's/.*OS: Linux, ABI: \([0-9.]*\).*/\1/p')
+[ -n "$kernel" ] || fail "$build's gzpeek has no ABI tag"
+sed -e "s|@VERSION@|$version|g" -e "s|@MACHINE_TITLE@|$title|g" -e "s|@KERNEL@|$kernel|g" \
+  -e "s|@GLIBC_VERSION@|$(dpkg-query -W -f='${Version}' "libc6-dev:$architecture")|g" \
+  -e "s|@ZLIB_VERSION@|$(dpkg-query -W -f='${Version}' "zlib1g-dev:$architecture")|g" \
+  -e "s|@DEB_ARCHITECTURE@|$architecture|g" -e "s|@GLIBC_SOURCE@|$(basename "$glibc_source")|g" \
+  packaging/linux-README.in >"$top/README"
+! grep -n '@[A-Z_]*@' "$top/README" || fail "a placeholder is left in the README"
+
+chmod 755 "$top" "$top/gzpeek"
+chmod 644 "$top/gzpeek.1" "$top/LICENSE" "$top/THIRD-PARTY-NOTICES" "$top/README"
+tar --create --format=gnu --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
+  --numeric-owner -C "$work" "$name" | gzip -9n >"$output/$name.tar.gz"

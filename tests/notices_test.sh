@@ -8,13 +8,32 @@
 # entry whose package has the same copyright file; no licence is pointed to outside
 # the file, and every licence text it refers to is there in full; and the zlib built
 # in is named with its version. winpthreads' licence asks to travel with every copy.
+# A program with glibc built in names glibc's complete source, the glibc-source package
+# of the version linked, says how to unpack it and how to relink gzpeek, and holds
+# LGPL-2.1 in full.
 #
 #   notices_test.sh LINK_MAP BUILD_DIR
+#   notices_test.sh LINK_MAP --file NOTICES [--glibc-source DEB]
 #
-# The notices are those that installing the build tree writes.
+# The notices are those that installing the build tree writes (gzpeek.exe's, CR LF
+# line ends), or a Linux tarball's NOTICES file (gzpeek's, LF line ends), with DEB the
+# glibc-source package beside it.
 set -eu -o pipefail
 
-map=$1 build=$2
+map=$1 build='' shipped='' glibc_source=''
+shift
+if [ "${1:-}" = --file ]; then
+  shipped=$2 program=gzpeek
+  shift 2
+  if [ "${1:-}" = --glibc-source ]; then
+    glibc_source=$2
+    shift 2
+  fi
+else
+  build=$1 program=gzpeek.exe
+  shift
+fi
+[ $# -eq 0 ] || { echo "notices_test.sh: unknown argument $1" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib/install.sh"
 . "$here/lib/copyright.sh"
@@ -24,13 +43,19 @@ fail() {
 }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-install_tree "$build" "$work/stage" >"$work/install.log" 2>&1 ||
-  { cat "$work/install.log" >&2; fail "installing $build failed"; }
-shipped=$work/stage/THIRD-PARTY-NOTICES.txt
-[ -s "$shipped" ] || fail "installing $build wrote no THIRD-PARTY-NOTICES.txt"
-# The notices travel with CR LF line ends; their text is read without the CRs.
 notices=$work/notices
-tr -d '\r' <"$shipped" >"$notices"
+if [ -n "$build" ]; then
+  install_tree "$build" "$work/stage" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log" >&2; fail "installing $build failed"; }
+  shipped=$work/stage/THIRD-PARTY-NOTICES.txt
+  [ -s "$shipped" ] || fail "installing $build wrote no THIRD-PARTY-NOTICES.txt"
+  # The notices travel with CR LF line ends; their text is read without the CRs.
+  tr -d '\r' <"$shipped" >"$notices"
+else
+  [ -s "$shipped" ] || fail "$shipped is missing or empty"
+  ! grep -q $'\r' "$shipped" || fail "$shipped has CR LF line ends, not LF"
+  cp "$shipped" "$notices"
+fi
 
 # The toolchain's inputs have absolute paths; this build's own are relative. Read them
 # whole first: a failure inside a process substitution would go unnoticed.
@@ -51,9 +76,10 @@ entry_of() {
 declare -A package_of_header=()
 for input in "${inputs[@]}"; do
   owner=$(dpkg -S "$input" | head -n 1)
-  package=${owner%%: *}
-  package=${package%%,*}
-  suffix=", from $package $(dpkg-query -W -f='${Version}' "$package")"
+  instance=${owner%%: *}
+  instance=${instance%%,*}
+  package=${instance%%:*}  # of a multiarch package, the name without :ARCH
+  suffix=", from $package $(dpkg-query -W -f='${Version}' "$instance")"
   mapfile -t headers < <(awk -v suffix="$suffix" '
     length($0) > length(suffix) && substr($0, length($0) - length(suffix) + 1) == suffix' "$notices")
   found=
@@ -95,7 +121,13 @@ for header in "${!package_of_header[@]}"; do
     [[ $entry == *"GCC RUNTIME LIBRARY EXCEPTION"*"Version 3.1"*"No Weakening of GCC Copyleft"* ]] ||
       fail "the entry $header lacks the GCC Runtime Library Exception in full ($package)"
   else
-    fail "$copyright is neither machine-readable nor GCC's: the test cannot tell what applies"
+    # Any other free-form file (glibc's) applies whole, each pointer to a licence in
+    # /usr/share/common-licenses turned into one to its text at the end.
+    required=$(sed -E 's,/usr/share/common-licenses/([A-Za-z0-9.+-]+),the text "\1" at the end of this file,g' \
+      "$copyright" | grep -v '^[[:space:]]*$')
+    missing=$(grep -F -x -v -f <(printf '%s\n' "$entry") <<<"$required") || [ $? -eq 1 ] ||
+      fail "grep failed on the entry $header"
+    [ -z "$missing" ] || fail "the entry $header lacks these lines of $package's copyright file: $(head -n 3 <<<"$missing")"
   fi
 done
 
@@ -110,8 +142,33 @@ for name in $referred; do
     fail "its text \"$name\" is not /usr/share/common-licenses/$name in full"
 done
 
-# The zlib built in, by the version of its own header.
+# The zlib built in, by the version of its own header: PREFIX/include/zlib.h beside
+# PREFIX/lib/libz.a (MinGW-w64) or PREFIX/lib/TRIPLET/libz.a (multiarch).
 libz=$(grep -m 1 '/libz\.a$' <<<"$(printf '%s\n' "${inputs[@]}")") || fail "no libz.a in $map"
-zlib_version=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"$/\1/p' "$(dirname "$(dirname "$libz")")/include/zlib.h")
-grep -q "^zlib $zlib_version is built into gzpeek.exe" "$notices" || fail "it does not name zlib $zlib_version"
-echo "notices: all ${#inputs[@]} toolchain inputs of the link are in ${#package_of_header[@]} entries, each with the terms that apply; full texts: $(tr '\n' ' ' <<<"$referred")"
+prefix=$(dirname "$(dirname "$libz")")
+[ -f "$prefix/include/zlib.h" ] || prefix=$(dirname "$prefix")
+zlib_version=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"$/\1/p' "$prefix/include/zlib.h")
+[ -n "$zlib_version" ] || fail "no zlib.h with a version beside $libz"
+grep -q "^zlib $zlib_version is built into $program" "$notices" || fail "it does not name zlib $zlib_version"
+
+# glibc's source: the package of the version linked, and what a user does with it.
+glibc_header=$(grep -m 1 -E '^glibc, from libc6-dev[^ ]* [^ ]+$' "$notices") || glibc_header=''
+if [ -n "$glibc_header" ]; then
+  [ -n "$glibc_source" ] || fail "glibc is built in, but no glibc-source package was given to hold it to"
+  glibc_version=${glibc_header##* }
+  [ "$(dpkg-deb -f "$glibc_source" Package Version)" = "Package: glibc-source
+Version: $glibc_version" ] || fail "$(basename "$glibc_source") is not glibc-source $glibc_version, the glibc linked"
+  entry=$(entry_of "$glibc_header")
+  name=$(basename "$glibc_source")
+  for line in "glibc's complete source:" "$name, in the same gzpeek release as this" \
+    "  ar x $name" "  tar -xf data.tar.xz" "    -DGZPEEK_GLIBC_LIBRARY_DIR=/opt/glibc/lib"; do
+    grep -Fxq -- "$line" <<<"$entry" || fail "glibc's entry lacks the line: $line"
+  done
+  upstream=$(grep -oE 'usr/src/glibc/glibc-[^ ]+\.tar\.xz' <<<"$entry" | head -n 1) ||
+    fail "glibc's entry names no upstream tarball"
+  dpkg-deb -c "$glibc_source" | grep -q " \./$upstream\$" || fail "$name holds no $upstream, which the notices name"
+  grep -qx -- '----- LGPL-2.1 -----' "$notices" || fail "glibc is built in, but LGPL-2.1 is not there in full"
+fi
+source_note=''
+[ -z "$glibc_header" ] || source_note="; glibc's source: $(basename "$glibc_source")"
+echo "notices: all ${#inputs[@]} toolchain inputs of the link are in ${#package_of_header[@]} entries, each with the terms that apply; full texts: $(tr '\n' ' ' <<<"$referred")$source_note"

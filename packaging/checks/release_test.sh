@@ -6,7 +6,9 @@
 # has reprotest rebuild the tarball's release under every variation it can make here
 # and compare it with that second release; (2) checks what the release holds, as its
 # users would try it; (3) builds the tarball as a distribution's packager would
-# (packaging/checks/packager_test.sh). Each says how long it took.
+# (packaging/checks/packager_test.sh); (4) tries each Linux tarball as its users
+# would, the end-to-end suite included, with a driver built here for its machine
+# (packaging/checks/linux_tarball_test.sh). Each says how long it took.
 #
 #   release_test.sh
 set -eu -o pipefail
@@ -27,10 +29,9 @@ scripts/lib/source-files.sh | xargs -0 cp --parents -t "$first"
 packaging/source-date-epoch.sh >"$first/SOURCE_DATE_EPOCH"
 "$first/packaging/release.sh" >"$scratch/one.log" 2>&1 || { cat "$scratch/one.log"; fail "first release failed"; }
 
-# The files a release holds, and no others: the static Linux gzpeek is not released.
-tarball=$(cd "$first/dist" && ls gzpeek-*.tar.gz)
-version=${tarball#gzpeek-}
-version=${version%.tar.gz}
+# The files a release holds, and no others.
+version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
+tarball=gzpeek-$version.tar.gz
 # One .deb per architecture, each tried under the launcher that runs its gzpeek here.
 declare -A launcher_of=([amd64]="" [i386]="" [arm64]=qemu-aarch64 [armhf]=qemu-arm)
 deb_architectures=(amd64 arm64 armhf i386)
@@ -38,17 +39,23 @@ debs=()
 for architecture in "${deb_architectures[@]}"; do
   debs+=("gzpeek_${version}_$architecture.deb")
 done
+linux_tarballs=()
+for machine in "${static_machines[@]}"; do
+  linux_tarballs+=("gzpeek-$version-linux-$machine.tar.gz")
+done
+glibc_source=$(cd "$first/dist" && ls glibc-source_*_all.deb)
 # Both lists in byte order: the caller's locale may collate otherwise.
 expected=$(printf '%s\n' SHA256SUMS "gzpeek-$version-win32.zip" "gzpeek-$version-win64.zip" \
   "gzpeek-$version-win32.msi" "gzpeek-$version-win64.msi" \
   "gzpeek-$version.tar.gz" "${debs[@]}" "${debs[@]/%/.cdx.json}" \
+  "${linux_tarballs[@]}" "${linux_tarballs[@]/%/.cdx.json}" "$glibc_source" \
   "gzpeek-$version-win32.zip.cdx.json" "gzpeek-$version-win64.zip.cdx.json" | LC_ALL=C sort)
 held=$(cd "$first/dist" && printf '%s\n' * | LC_ALL=C sort)
 [ "$held" = "$expected" ] || fail "dist/ holds $(tr '\n' ' ' <<<"$held"), not $(tr '\n' ' ' <<<"$expected")"
 
-# Three chains from the first release at once, each with its output apart: the second
+# Four chains from the first release at once, each with its output apart: the second
 # release and reprotest's rebuild, which compare theirs with it; the checks of what it
-# holds; and a packager's builds of its tarball.
+# holds; the Linux tarballs' checks; and a packager's builds of its source tarball.
 rebuild_chain() {
   # Second: the tarball of the first, elsewhere and later, with a tight umask.
   second="$scratch/somewhere/else"
@@ -179,6 +186,37 @@ artifact_checks() {
   done
 }
 
+# The end-to-end driver for each tarball's machine: the port presets' own.
+declare -A driver_preset=([x86_64]=dev [i686]=linux-i386 [aarch64]=linux-arm64 [armhf]=linux-armhf)
+linux_tarball_checks() {
+  local machine preset pids=() failed=0
+  for machine in "${static_machines[@]}"; do
+    preset=${driver_preset[$machine]}
+    (cmake --preset "$preset" -B "$scratch/driver-$preset" &&
+      cmake --build "$scratch/driver-$preset" --target gzpeek_e2e_tests) >"$scratch/driver-$preset.log" 2>&1 &
+    pids+=("$!")
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  [ "$failed" -eq 0 ] || { tail -n 40 "$scratch"/driver-*.log; fail "building an end-to-end driver failed"; }
+  pids=()
+  for machine in "${static_machines[@]}"; do
+    (
+      name=gzpeek-$version-linux-$machine
+      build=$first/build/$(static_preset "$machine")
+      packaging/checks/linux_tarball_test.sh "$first/dist/$name.tar.gz" "$machine" "$build" \
+        "$first/dist/$glibc_source" --driver "$scratch/driver-${driver_preset[$machine]}/bin/gzpeek_e2e_tests" &&
+        mkdir "$scratch/$name" && tar -xzf "$first/dist/$name.tar.gz" -C "$scratch/$name" &&
+        packaging/checks/sbom_test.sh "$first/dist/$name.tar.gz.cdx.json" "$scratch/$name/$name/gzpeek" \
+          "$build/gzpeek.map" "zlib1g-dev:$(static_deb_architecture "$machine")" \
+          --notices "$scratch/$name/$name/THIRD-PARTY-NOTICES"
+    ) >"$scratch/tarball-$machine.log" 2>&1 &
+    pids+=("$!")
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  cat "$scratch"/tarball-*.log
+  [ "$failed" -eq 0 ] || fail "a Linux tarball fails as its users would try it"
+}
+
 packager_chain() {
   # What a distribution's packager does with the tarball: plain CMake, no preset.
   packaging/checks/packager_test.sh "$first/dist/$tarball"
@@ -194,7 +232,7 @@ run_chain() {
   return "$status"
 }
 declare -A pid_of
-chains=(rebuild_chain artifact_checks packager_chain)
+chains=(rebuild_chain artifact_checks linux_tarball_checks packager_chain)
 for chain in "${chains[@]}"; do
   run_chain "$chain" &
   pid_of[$chain]=$!

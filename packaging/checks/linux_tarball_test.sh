@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Tries a Linux tarball of the release as its users would, and holds it to its build:
+# - it unpacks to one folder of its own name holding gzpeek, gzpeek.1, LICENSE,
+#   THIRD-PARTY-NOTICES and README, every text with LF line ends;
+# - gzpeek is for MACHINE, stripped, fully static (no interpreter, no NEEDED entry),
+#   static-pie but on armhf, with RELRO and, where it is PIE, immediate binding; its
+#   objects and link took every flag dpkg-buildflags gives Debian's packages for the
+#   architecture;
+# - the README names the kernel of its ELF ABI tag;
+# - every glibc file the link loaded, and every glibc header the build read, is of
+#   libc6-dev:ARCH (none of the cross toolchains' libc6-dev-ARCH-cross), at the
+#   version of the release's glibc-source, which is byte for byte the package that
+#   apt's index names;
+# - the notices hold what tests/notices_test.sh asks, glibc's source included;
+# - it prints the example's line in an empty root under env -i: chroot for x86_64 and
+#   i686 (as root; skipped in one line otherwise), qemu-user with an empty -L root for
+#   aarch64 and armhf;
+# - with --driver, the whole end-to-end suite passes against it: DRIVER is
+#   gzpeek_e2e_tests built for the same machine, run natively or under qemu-user.
+#
+#   linux_tarball_test.sh TARBALL MACHINE BUILD_DIR GLIBC_SOURCE_DEB [--driver DRIVER]
+set -eu -o pipefail
+
+tarball=$1 machine=$2 build=$3 glibc_source=$4 driver=''
+shift 4
+if [ "${1:-}" = --driver ]; then
+  driver=$2
+  shift 2
+fi
+[ $# -eq 0 ] || { echo "linux_tarball_test.sh: unknown argument $1" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
+sources=$(cd "$here/../.." && pwd)
+name=$(basename "$tarball" .tar.gz)
+fail() {
+  echo "tarball: $name: $*" >&2
+  exit 1
+}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+case "$machine" in
+x86_64) architecture=amd64 described="x86-64" pie=yes qemu='' ;;
+i686) architecture=i386 described="Intel 80386" pie=yes qemu='' ;;
+aarch64) architecture=arm64 described="ARM aarch64" pie=yes qemu=qemu-aarch64 ;;
+armhf) architecture=armhf described="ARM, EABI5" pie=no qemu=qemu-arm ;;
+*) fail "no machine known for $machine" ;;
+esac
+
+# What it holds.
+tar -xzf "$tarball" -C "$work"
+held=$(cd "$work" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
+expected=$(printf "./$name%s\n" '' /LICENSE /README /THIRD-PARTY-NOTICES /gzpeek /gzpeek.1 | tr '\n' ' ')
+[ "$held" = "$expected" ] || fail "it holds $held, not $expected"
+top=$work/$name
+program=$top/gzpeek
+for text in LICENSE README THIRD-PARTY-NOTICES gzpeek.1; do
+  ! grep -q $'\r' "$top/$text" || fail "$text has CR LF line ends"
+done
+
+# The program.
+headers=$(readelf -lW "$program")
+! grep -q 'INTERP' <<<"$headers" || fail "its gzpeek asks for a program interpreter"
+grep -q 'GNU_RELRO' <<<"$headers" || fail "its gzpeek has no RELRO segment"
+dynamic=$(readelf -dW "$program")
+! grep -q '(NEEDED)' <<<"$dynamic" || fail "its gzpeek needs $(grep '(NEEDED)' <<<"$dynamic" | tr -s ' ')"
+if [ "$pie" = yes ]; then
+  grep -qE '\(FLAGS\).*BIND_NOW' <<<"$dynamic" || fail "its gzpeek is PIE without immediate binding"
+fi
+file_line=$(file -b "$program")
+[[ $file_line == *"$described"* ]] || fail "its gzpeek is $file_line, not for $described"
+[[ $file_line == *", stripped"* ]] || fail "its gzpeek is not stripped: $file_line"
+if [ "$pie" = yes ]; then
+  [[ $file_line == *"static-pie linked"* ]] || fail "its gzpeek is not static-pie: $file_line"
+else
+  [[ $file_line == *"statically linked"* ]] || fail "its gzpeek is not statically linked: $file_line"
+fi
+commands=$(ninja -C "$build" -t commands gzpeek)
+compiles=$(grep -E ' -c [^ ]+\.cpp$' <<<"$commands") || fail "no compile step in $build"
+links=$(grep -E ' -o bin/gzpeek ' <<<"$commands") || fail "no link step in $build"
+for kind in CPPFLAGS CXXFLAGS LDFLAGS; do
+  steps=$compiles
+  [ "$kind" != LDFLAGS ] || steps=$links
+  for flag in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_ARCH=$architecture dpkg-buildflags --get "$kind"); do
+    [[ $flag == -ffile-prefix-map=* || $flag == -fdebug-prefix-map=* ]] && continue  # the build maps its own
+    while read -r command; do
+      [[ " $command " == *" $flag "* ]] || fail "a step of its build lacks $flag ($kind): $command"
+    done <<<"$steps"
+  done
+done
+kernel=$(readelf -nW "$program" | sed -n 's/.*OS: Linux, ABI: \([0-9.]*\).*/\1/p')
+[ -n "$kernel" ] || fail "its gzpeek has no ELF ABI tag"
+grep -q "with Linux $kernel or later" "$top/README" || fail "the README does not name Linux $kernel, its ABI tag's"
+
+# One glibc, the security-updated multiarch one, and its source beside it.
+source_version=$(dpkg-deb -f "$glibc_source" Version)
+[ "$(dpkg-deb -f "$glibc_source" Package)" = glibc-source ] || fail "$glibc_source is not glibc-source"
+served=$(apt-cache show "glibc-source=$source_version" 2>/dev/null | sed -n 's/^SHA256: //p' | head -n 1)
+[ -n "$served" ] || fail "apt knows no glibc-source $source_version"
+[ "$(sha256sum <"$glibc_source" | cut -d' ' -f1)" = "$served" ] ||
+  fail "$(basename "$glibc_source") is not the package apt's index names (SHA256 $served)"
+# The packages (PACKAGE:ARCH where multiarch) that hold the files named on standard
+# input, in one dpkg call; the build's own files belong to none.
+owners() {
+  xargs -r realpath -e | LC_ALL=C sort -u | { xargs -r dpkg -S 2>/dev/null || true; } |
+    sed 's/: \/.*//; s/,.*//' | LC_ALL=C sort -u
+}
+loaded=$(sed -n 's,^LOAD \(/.*\.[ao]\)$,\1,p' "$build/gzpeek.map" | owners)
+read_headers=$(ninja -C "$build" -t deps | awk '/^ +\// { print $1 }' | owners)
+for set in loaded read_headers; do
+  cross=$(grep -E '^libc6-dev-.*-cross' <<<"${!set}" || true)
+  [ -z "$cross" ] || fail "its build took glibc from $cross ($set), not libc6-dev:$architecture"
+done
+grep -qx "libc6-dev:$architecture" <<<"$loaded" || fail "its link loaded nothing of libc6-dev:$architecture"
+grep -q "libc6-dev:$architecture" <<<"$read_headers" || fail "its build read no header of libc6-dev:$architecture"
+linked=$(dpkg-query -W -f='${Version}' "libc6-dev:$architecture")
+[ "$linked" = "$source_version" ] ||
+  fail "it links glibc $linked, but the release's glibc-source is $source_version"
+
+"$sources/tests/notices_test.sh" "$build/gzpeek.map" --file "$top/THIRD-PARTY-NOTICES" --glibc-source "$glibc_source"
+
+# As its users run it: nothing of this machine's around it.
+mkdir "$work/empty" "$work/run"
+cp "$sources/examples/input.txt.gz" "$work/run/"
+{ printf 'Data: "'; cat "$sources/examples/input.txt"; printf '"\n'; } >"$work/expected"
+status=0
+if [ -n "$qemu" ]; then
+  emulator=$(command -v "$qemu") || fail "$qemu (package qemu-user) is needed to run it"
+  cp "$program" "$work/run/"
+  (cd "$work/run" && env -i "$emulator" -L "$work/empty" ./gzpeek >"$work/stdout" 2>"$work/stderr") || status=$?
+  where="under env -i $qemu -L EMPTY"
+elif [ "$(id -u)" -eq 0 ]; then
+  cp "$program" "$work/run/"
+  env -i "$(command -v chroot)" "$work/run" /gzpeek >"$work/stdout" 2>"$work/stderr" || status=$?
+  where="in an empty chroot under env -i"
+else
+  echo "tarball: $name: not root: the run in an empty chroot is not tried"
+  where=''
+fi
+if [ -n "$where" ]; then
+  if [ "$status" -ne 0 ] || ! cmp -s "$work/expected" "$work/stdout" || [ -s "$work/stderr" ]; then
+    fail "$where: status $status, output $(od -c "$work/stdout" | head -n 3), errors $(cat "$work/stderr")"
+  fi
+  echo "tarball: $name: prints the example's line $where"
+fi
+
+if [ -n "$driver" ]; then
+  arguments=("--gzpeek=$program")
+  launch=()
+  if [ -n "$qemu" ]; then
+    # The driver, static too, runs under the emulator, and runs gzpeek under it again.
+    launch=("$emulator" -L "$work/empty")
+    arguments+=("--launcher=$emulator" --launcher=-L "--launcher=$work/empty"
+      "--no-address-space-limit=RLIMIT_AS would bound the emulator, which needs 128 MiB for itself")
+  fi
+  "${launch[@]}" "$driver" "${arguments[@]}" >"$work/e2e.log" 2>&1 ||
+    { tail -n 40 "$work/e2e.log"; fail "the end-to-end suite fails against it"; }
+  echo "tarball: $name: end-to-end: $(grep -E '^\[  PASSED  \]|^\[  SKIPPED \] [0-9]' "$work/e2e.log" | tr -s ' ' | sed 's/, listed below://' | paste -sd ' ')"
+fi
+echo "tarball: $name: $(stat -c %s "$tarball") bytes; ABI tag Linux $kernel; $file_line"

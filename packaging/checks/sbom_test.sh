@@ -82,7 +82,9 @@ if [ -n "$notices" ]; then
   text=$(mktemp)
   trap 'rm -f "$text"' EXIT
   tr -d '\r' <"$notices" >"$text"
-  headers=$(grep -E '^.+, from [^ ]+ [^ ]+$' "$text") || fail "$notices has no library entries"
+  # An entry's header stands between two rules of "=": licence texts may hold such lines too.
+  headers=$(awk '/^=+$/ { rule = NR; next } NR == rule + 1 && /^.+, from [^ ]+ [^ ]+$/' "$text")
+  [ -n "$headers" ] || fail "$notices has no library entries"
   named=$(awk -F', from ' '{ split($2, words, " "); print $1 "\t" words[1] }' <<<"$headers" | LC_ALL=C sort)
   components=$(jq -r --arg linkage static "$of_linkage"' | [.name,
     (.properties[] | select(.name == "gzpeek:debian-package") | .value)] | @tsv' "$document" | LC_ALL=C sort)

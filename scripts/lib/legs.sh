@@ -30,7 +30,7 @@ leg_title() {
   native) echo "native suite (Debug, warnings as errors) and the quick start" ;;
   dist) echo "the .deb's build (Debian's hardening flags), its end-to-end cases again under valgrind, the .deb linted" ;;
   asan) echo "AddressSanitizer and UndefinedBehaviorSanitizer build" ;;
-  release) echo "two releases compared, reprotest's rebuild, a packager's builds of the tarball, under en_US.UTF-8" ;;
+  release) echo "two releases compared, reprotest's rebuild, the Linux tarballs tried, a packager's builds of the source tarball, under en_US.UTF-8" ;;
   fuzz) echo "short fuzzing runs, 60 s per target, without a finding" ;;
   linux-i386) echo "32-bit x86 Linux build, run natively" ;;
   linux-i386-asan) echo "32-bit x86 Linux build with AddressSanitizer and UndefinedBehaviorSanitizer" ;;

@@ -42,7 +42,7 @@ if(GZPEEK_GLIBC_INCLUDE_DIRS)
   endif()
   add_compile_options(-nostdinc)
   foreach(folder IN LISTS kept)
-    add_compile_options("SHELL:-isystem ${folder}")
+    add_compile_options("-isystem${folder}")  # joined: a folder may hold a space
   endforeach()
   message(STATUS "gzpeek: glibc's headers from ${GZPEEK_GLIBC_INCLUDE_DIRS}")
 endif()

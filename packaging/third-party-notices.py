@@ -99,7 +99,7 @@ def glibc_source_part(library, deb, gzpeek_version, preset):
         "release, with that glibc's headers and libraries (CMake 3.24 or later, GCC):", "",
         f"  tar -xzf gzpeek-{gzpeek_version}.tar.gz",
         f"  cd gzpeek-{gzpeek_version}",
-        "  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGZPEEK_STATIC=ON \\",
+        "  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGZPEEK_STATIC=ON -DGZPEEK_BUILD_TESTS=OFF \\",
         f'    -DGZPEEK_GLIBC_INCLUDE_DIRS="/opt/glibc/include;/usr/include/{triplet};/usr/include" \\',
         "    -DGZPEEK_GLIBC_LIBRARY_DIR=/opt/glibc/lib",
         "  cmake --build build", "",

@@ -16,18 +16,25 @@
 #   i686 (as root; skipped in one line otherwise), qemu-user with an empty -L root for
 #   aarch64 and armhf;
 # - with --driver, the whole end-to-end suite passes against it: DRIVER is
-#   gzpeek_e2e_tests built for the same machine, run natively or under qemu-user.
+#   gzpeek_e2e_tests built for the same machine, run natively or under qemu-user;
+# - with --source SOURCE_TARBALL, on x86_64, the notices' steps for relinking gzpeek
+#   against another glibc, run word for word on a glibc of libc6-dev's files copied
+#   into a folder of its own, give a gzpeek linked from that folder, which runs.
 #
-#   linux_tarball_test.sh TARBALL MACHINE BUILD_DIR GLIBC_SOURCE_DEB [--driver DRIVER]
+#   linux_tarball_test.sh TARBALL MACHINE BUILD_DIR GLIBC_SOURCE_DEB
+#                         [--driver DRIVER] [--source SOURCE_TARBALL]
 set -eu -o pipefail
 
-tarball=$1 machine=$2 build=$3 glibc_source=$4 driver=''
+tarball=$1 machine=$2 build=$3 glibc_source=$4 driver='' source_tarball=''
 shift 4
-if [ "${1:-}" = --driver ]; then
-  driver=$2
+while [ $# -gt 0 ]; do
+  case "$1" in
+  --driver) driver=$2 ;;
+  --source) source_tarball=$2 ;;
+  *) echo "linux_tarball_test.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
   shift 2
-fi
-[ $# -eq 0 ] || { echo "linux_tarball_test.sh: unknown argument $1" >&2; exit 2; }
+done
 here=$(cd "$(dirname "$0")" && pwd)
 sources=$(cd "$here/../.." && pwd)
 name=$(basename "$tarball" .tar.gz)
@@ -155,5 +162,37 @@ if [ -n "$driver" ]; then
   "${launch[@]}" "$driver" "${arguments[@]}" >"$work/e2e.log" 2>&1 ||
     { tail -n 40 "$work/e2e.log"; fail "the end-to-end suite fails against it"; }
   echo "tarball: $name: end-to-end: $(grep -E '^\[  PASSED  \]|^\[  SKIPPED \] [0-9]' "$work/e2e.log" | tr -s ' ' | sed 's/, listed below://' | paste -sd ' ')"
+fi
+if [ -n "$source_tarball" ] && [ "$machine" = x86_64 ]; then
+  # A glibc of its own: libc6-dev's start-up files, archives and headers, in the layout
+  # of glibc's own install.
+  glibc=$work/other-glibc
+  while read -r file; do
+    [ -f "$file" ] || continue
+    case "$file" in
+    /usr/lib/x86_64-linux-gnu/*.[ao]) target=$glibc/lib/${file##*/} ;;
+    /usr/include/x86_64-linux-gnu/*) target=$glibc/include/${file#/usr/include/x86_64-linux-gnu/} ;;
+    /usr/include/*) target=$glibc/include/${file#/usr/include/} ;;
+    *) continue ;;
+    esac
+    mkdir -p "$(dirname "$target")"
+    cp "$file" "$target"
+  done < <(dpkg -L libc6-dev:amd64)
+  # The notices' steps, from unpacking the source tarball to the build.
+  steps=$(sed -n '/^  tar -xzf gzpeek-/,/^  cmake --build build$/p' "$top/THIRD-PARTY-NOTICES")
+  [ -n "$steps" ] || fail "the notices give no steps to relink gzpeek"
+  mkdir "$work/relink"
+  cp "$source_tarball" "$work/relink/"
+  (cd "$work/relink" && bash -eu -o pipefail -c "${steps//\/opt\/glibc/$glibc}") >"$work/relink.log" 2>&1 ||
+    { tail -n 30 "$work/relink.log"; fail "the notices' steps to relink gzpeek fail"; }
+  relinked=$(find "$work/relink" -path '*/build/bin/gzpeek' -type f)
+  relinked_map=$(dirname "$(dirname "$relinked")")/gzpeek.map
+  for file in crt1.o libc.a; do
+    grep -qxF "LOAD $glibc/lib/$file" "$relinked_map" || fail "the relinked gzpeek took no $file from the other glibc"
+  done
+  if ! (cd "$work/run" && "$relinked" >"$work/stdout") || ! cmp -s "$work/expected" "$work/stdout"; then
+    fail "the relinked gzpeek does not print the example's line"
+  fi
+  echo "tarball: $name: the notices' steps relink gzpeek against another glibc"
 fi
 echo "tarball: $name: $(stat -c %s "$tarball") bytes; ABI tag Linux $kernel; $file_line"

@@ -204,7 +204,8 @@ linux_tarball_checks() {
       name=gzpeek-$version-linux-$machine
       build=$first/build/$(static_preset "$machine")
       packaging/checks/linux_tarball_test.sh "$first/dist/$name.tar.gz" "$machine" "$build" \
-        "$first/dist/$glibc_source" --driver "$scratch/driver-${driver_preset[$machine]}/bin/gzpeek_e2e_tests" &&
+        "$first/dist/$glibc_source" --driver "$scratch/driver-${driver_preset[$machine]}/bin/gzpeek_e2e_tests" \
+        --source "$first/dist/$tarball" &&
         mkdir "$scratch/$name" && tar -xzf "$first/dist/$name.tar.gz" -C "$scratch/$name" &&
         packaging/checks/sbom_test.sh "$first/dist/$name.tar.gz.cdx.json" "$scratch/$name/$name/gzpeek" \
           "$build/gzpeek.map" "zlib1g-dev:$(static_deb_architecture "$machine")" \

@@ -8,8 +8,23 @@
 #   searches nothing else (-nostdinc), so that no header of another glibc is read.
 # - GZPEEK_GLIBC_LIBRARY_DIR: where the start-up files (crt1.o, rcrt1.o, crti.o) and
 #   libc.a are taken from, ahead of the compiler's own (-B for the first, -L for both).
+# - GZPEEK_MULTIARCH_GLIBC: both from the target's multiarch folders
+#   (/usr/include/TRIPLET and /usr/include, /usr/lib/TRIPLET), where not set.
 set(GZPEEK_GLIBC_INCLUDE_DIRS "" CACHE STRING "glibc's header folders, in place of the compiler's own")
 set(GZPEEK_GLIBC_LIBRARY_DIR "" CACHE PATH "glibc's start-up files and libraries, ahead of the compiler's own")
+option(GZPEEK_MULTIARCH_GLIBC "Take glibc from Debian's multiarch libc6-dev of the target" OFF)
+
+if(GZPEEK_MULTIARCH_GLIBC)
+  if(NOT CMAKE_LIBRARY_ARCHITECTURE)
+    message(FATAL_ERROR "GZPEEK_MULTIARCH_GLIBC: ${CMAKE_CXX_COMPILER} names no multiarch triplet")
+  endif()
+  if(NOT GZPEEK_GLIBC_INCLUDE_DIRS)
+    set(GZPEEK_GLIBC_INCLUDE_DIRS "/usr/include/${CMAKE_LIBRARY_ARCHITECTURE};/usr/include")
+  endif()
+  if(NOT GZPEEK_GLIBC_LIBRARY_DIR)
+    set(GZPEEK_GLIBC_LIBRARY_DIR "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}")
+  endif()
+endif()
 
 if(GZPEEK_GLIBC_INCLUDE_DIRS)
   # The compiler's own search list, as it prints it for -v.

@@ -9,6 +9,9 @@
 #   static_preset MACHINE, static_deb_architecture MACHINE
 #     The preset of a Linux tarball's static program, and the Debian architecture of
 #     the glibc it links (static_machines lists the machines).
+#   emulator_of ARCHITECTURE
+#     The qemu-user program that runs a Debian architecture's programs here, or
+#     nothing where they run natively.
 
 deb_preset() {
   if [ "$1" = amd64 ]; then echo release-deb; else echo "release-deb-$1"; fi
@@ -34,5 +37,14 @@ static_deb_architecture() {
   armhf) echo armhf ;;
   i686) echo i386 ;;
   *) echo "no Debian architecture known for $1" >&2; return 1 ;;
+  esac
+}
+
+emulator_of() {
+  case "$1" in
+  amd64 | i386) ;;
+  arm64) echo qemu-aarch64 ;;
+  armhf) echo qemu-arm ;;
+  *) echo "no emulator known for $1" >&2; return 1 ;;
   esac
 }

@@ -15,6 +15,7 @@ set -eu -o pipefail
 deb=$1 architecture=$2 flags=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib/machines.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -26,13 +27,7 @@ fail() {
   fail "Architecture is $(dpkg-deb -f "$deb" Architecture), not $architecture"
 dpkg-deb -x "$deb" "$work/root"
 program=$work/root/usr/bin/gzpeek
-case "$architecture" in
-amd64) machine="x86-64" ;;
-i386) machine="Intel 80386" ;;
-arm64) machine="ARM aarch64" ;;
-armhf) machine="ARM, EABI5" ;;
-*) fail "no machine known for $architecture" ;;
-esac
+machine=$(file_machine "$architecture") || fail "no machine known for $architecture"
 described=$(file -b "$program")
 [[ $described == *"$machine"* ]] || fail "its gzpeek is $described, not for $machine"
 

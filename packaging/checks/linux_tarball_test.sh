@@ -11,7 +11,8 @@
 #   libc6-dev:ARCH (none of the cross toolchains' libc6-dev-ARCH-cross), at the
 #   version of the release's glibc-source, which is byte for byte the package that
 #   apt's index names;
-# - the notices hold what tests/notices_test.sh asks, glibc's source included;
+# - the notices hold what tests/notices_test.sh asks, glibc's source included, and
+#   its SBOM, TARBALL.cdx.json beside it, what packaging/checks/sbom_test.sh asks;
 # - it prints the example's line in an empty root under env -i: chroot for x86_64 and
 #   i686 (as root; skipped in one line otherwise), qemu-user with an empty -L root for
 #   aarch64 and armhf;
@@ -37,6 +38,8 @@ while [ $# -gt 0 ]; do
 done
 here=$(cd "$(dirname "$0")" && pwd)
 sources=$(cd "$here/../.." && pwd)
+. "$sources/packaging/release-presets.sh"
+. "$sources/tests/lib/machines.sh"
 name=$(basename "$tarball" .tar.gz)
 fail() {
   echo "tarball: $name: $*" >&2
@@ -45,13 +48,12 @@ fail() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-case "$machine" in
-x86_64) architecture=amd64 described="x86-64" pie=yes qemu='' ;;
-i686) architecture=i386 described="Intel 80386" pie=yes qemu='' ;;
-aarch64) architecture=arm64 described="ARM aarch64" pie=yes qemu=qemu-aarch64 ;;
-armhf) architecture=armhf described="ARM, EABI5" pie=no qemu=qemu-arm ;;
-*) fail "no machine known for $machine" ;;
-esac
+architecture=$(static_deb_architecture "$machine") || fail "no machine known for $machine"
+described=$(file_machine "$architecture")
+qemu=$(emulator_of "$architecture")
+# glibc has no rcrt1.o for armhf, so no static-pie program there.
+pie=yes
+[ "$machine" != armhf ] || pie=no
 
 # What it holds.
 tar -xzf "$tarball" -C "$work"
@@ -124,30 +126,25 @@ linked=$(dpkg-query -W -f='${Version}' "libc6-dev:$architecture")
   fail "it links glibc $linked, but the release's glibc-source is $source_version"
 
 "$sources/tests/notices_test.sh" "$build/gzpeek.map" --file "$top/THIRD-PARTY-NOTICES" --glibc-source "$glibc_source"
+"$here/sbom_test.sh" "$tarball.cdx.json" "$program" "$build/gzpeek.map" "zlib1g-dev:$architecture" \
+  --notices "$top/THIRD-PARTY-NOTICES"
 
 # As its users run it: nothing of this machine's around it.
-mkdir "$work/empty" "$work/run"
-cp "$sources/examples/input.txt.gz" "$work/run/"
-{ printf 'Data: "'; cat "$sources/examples/input.txt"; printf '"\n'; } >"$work/expected"
-status=0
+mkdir "$work/empty"
 if [ -n "$qemu" ]; then
   emulator=$(command -v "$qemu") || fail "$qemu (package qemu-user) is needed to run it"
-  cp "$program" "$work/run/"
-  (cd "$work/run" && env -i "$emulator" -L "$work/empty" ./gzpeek >"$work/stdout" 2>"$work/stderr") || status=$?
-  where="under env -i $qemu -L EMPTY"
+  "$sources/tests/example_test.sh" "$program" env -i "$emulator" -L "$work/empty" ||
+    fail "under env -i $qemu -L EMPTY, it does not print the example's line"
+  echo "tarball: $name: prints the example's line under env -i $qemu -L EMPTY"
 elif [ "$(id -u)" -eq 0 ]; then
-  cp "$program" "$work/run/"
-  env -i "$(command -v chroot)" "$work/run" /gzpeek >"$work/stdout" 2>"$work/stderr" || status=$?
-  where="in an empty chroot under env -i"
+  # The root holds gzpeek and the input; chroot starts gzpeek in its top folder.
+  cp "$program" "$sources/examples/input.txt.gz" "$work/empty/"
+  "$sources/tests/example_test.sh" /gzpeek env -i "$(command -v chroot)" "$work/empty" ||
+    fail "in an empty chroot under env -i, it does not print the example's line"
+  rm "$work/empty/gzpeek" "$work/empty/input.txt.gz"
+  echo "tarball: $name: prints the example's line in an empty chroot under env -i"
 else
   echo "tarball: $name: not root: the run in an empty chroot is not tried"
-  where=''
-fi
-if [ -n "$where" ]; then
-  if [ "$status" -ne 0 ] || ! cmp -s "$work/expected" "$work/stdout" || [ -s "$work/stderr" ]; then
-    fail "$where: status $status, output $(od -c "$work/stdout" | head -n 3), errors $(cat "$work/stderr")"
-  fi
-  echo "tarball: $name: prints the example's line $where"
 fi
 
 if [ -n "$driver" ]; then
@@ -190,9 +187,7 @@ if [ -n "$source_tarball" ] && [ "$machine" = x86_64 ]; then
   for file in crt1.o libc.a; do
     grep -qxF "LOAD $glibc/lib/$file" "$relinked_map" || fail "the relinked gzpeek took no $file from the other glibc"
   done
-  if ! (cd "$work/run" && "$relinked" >"$work/stdout") || ! cmp -s "$work/expected" "$work/stdout"; then
-    fail "the relinked gzpeek does not print the example's line"
-  fi
+  "$sources/tests/example_test.sh" "$relinked" || fail "the relinked gzpeek does not print the example's line"
   echo "tarball: $name: the notices' steps relink gzpeek against another glibc"
 fi
 echo "tarball: $name: $(stat -c %s "$tarball") bytes; ABI tag Linux $kernel; $file_line"

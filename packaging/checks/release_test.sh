@@ -32,8 +32,7 @@ packaging/source-date-epoch.sh >"$first/SOURCE_DATE_EPOCH"
 # The files a release holds, and no others.
 version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 tarball=gzpeek-$version.tar.gz
-# One .deb per architecture, each tried under the launcher that runs its gzpeek here.
-declare -A launcher_of=([amd64]="" [i386]="" [arm64]=qemu-aarch64 [armhf]=qemu-arm)
+# One .deb per architecture, each tried under the emulator that runs its gzpeek here.
 deb_architectures=(amd64 arm64 armhf i386)
 debs=()
 for architecture in "${deb_architectures[@]}"; do
@@ -170,7 +169,7 @@ artifact_checks() {
 
   for architecture in "${deb_architectures[@]}"; do
     deb=gzpeek_${version}_$architecture.deb
-    read -ra launcher <<<"${launcher_of[$architecture]}"
+    read -ra launcher <<<"$(emulator_of "$architecture")"
     tests/deb_test.sh "$first/dist/$deb" "$architecture" DEBIAN_FLAGS "${launcher[@]}" ||
       fail "the released $deb fails as its users would try it"
     echo "release test: $deb is $(stat -c %s "$first/dist/$deb") bytes, Depends: $(dpkg-deb -f "$first/dist/$deb" Depends)"
@@ -200,17 +199,10 @@ linux_tarball_checks() {
   [ "$failed" -eq 0 ] || { tail -n 40 "$scratch"/driver-*.log; fail "building an end-to-end driver failed"; }
   pids=()
   for machine in "${static_machines[@]}"; do
-    (
-      name=gzpeek-$version-linux-$machine
-      build=$first/build/$(static_preset "$machine")
-      packaging/checks/linux_tarball_test.sh "$first/dist/$name.tar.gz" "$machine" "$build" \
-        "$first/dist/$glibc_source" --driver "$scratch/driver-${driver_preset[$machine]}/bin/gzpeek_e2e_tests" \
-        --source "$first/dist/$tarball" &&
-        mkdir "$scratch/$name" && tar -xzf "$first/dist/$name.tar.gz" -C "$scratch/$name" &&
-        packaging/checks/sbom_test.sh "$first/dist/$name.tar.gz.cdx.json" "$scratch/$name/$name/gzpeek" \
-          "$build/gzpeek.map" "zlib1g-dev:$(static_deb_architecture "$machine")" \
-          --notices "$scratch/$name/$name/THIRD-PARTY-NOTICES"
-    ) >"$scratch/tarball-$machine.log" 2>&1 &
+    packaging/checks/linux_tarball_test.sh "$first/dist/gzpeek-$version-linux-$machine.tar.gz" "$machine" \
+      "$first/build/$(static_preset "$machine")" "$first/dist/$glibc_source" \
+      --driver "$scratch/driver-${driver_preset[$machine]}/bin/gzpeek_e2e_tests" --source "$first/dist/$tarball" \
+      >"$scratch/tarball-$machine.log" 2>&1 &
     pids+=("$!")
   done
   for pid in "${pids[@]}"; do wait "$pid" || failed=1; done

@@ -9,6 +9,7 @@
 set -eu -o pipefail
 
 source_dir=$1 cmake=$2 compiler=$3
+. "$(dirname "$0")/lib/install.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -26,8 +27,8 @@ run() {
 run configure "$cmake" -S "$source_dir" -B "$build" -DCMAKE_CXX_COMPILER="$compiler" \
   -DGZPEEK_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$prefix"
 run build "$cmake" --build "$build" --parallel 4
-files=(bin/gzpeek share/man/man1/gzpeek.1.gz share/doc/gzpeek/README.md
-  share/doc/gzpeek/copyright share/doc/gzpeek/changelog.gz)
+list=$(installed_files linux)  # whole first: a process substitution's failure would go unseen
+mapfile -t files <<<"$list"
 # all_there ROOT: true if every installed file is under ROOT.
 all_there() {
   local file

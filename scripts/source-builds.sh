@@ -39,15 +39,7 @@ require_purposes source-builds
 cache=${GZPEEK_ROOTS_CACHE:-/var/cache/gzpeek/roots}
 mkdir -p "$cache"
 
-# The archives that this machine's apt takes its Debian packages from.
-# shellcheck disable=SC2016 # $(REPO_URI) is apt's own field syntax
-targets=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' | sort -u)
-archive=$(awk '$2 !~ /-(security|updates)$/ { print $1; exit }' <<<"$targets")
-security=$(awk '$2 ~ /-security$/ { print $1; exit }' <<<"$targets")
-if [ -z "$archive" ] || [ -z "$security" ]; then
-  say "apt names no Debian archive and security archive" >&2
-  exit 1
-fi
+debian_archives
 build_packages=() test_packages=()
 packages_into build_packages build
 packages_into test_packages build-tests build-clang
@@ -100,7 +92,8 @@ apt_in_root() {
 }
 
 # make_root DIR RELEASE PACKAGE...: a minimal root of RELEASE with its -updates and
-# -security suites and the packages, as apt installs them.
+# -security suites and the packages, without what they merely recommend: the README's
+# lists must be enough on their own.
 make_root() {
   local dir=$1 release=$2
   shift 2
@@ -111,7 +104,7 @@ make_root() {
     >"$dir.new/etc/apt/sources.list"
   apt_in_root "$dir.new" "$release" update
   apt_in_root "$dir.new" "$release" dist-upgrade
-  apt_in_root "$dir.new" "$release" install "$@"
+  apt_in_root "$dir.new" "$release" install --no-install-recommends "$@"
   apt_in_root "$dir.new" "$release" clean
   rm -rf "$dir"
   mv "$dir.new" "$dir"
@@ -132,7 +125,8 @@ build_in() {
 one_release() {
   local release=$1
   local dir=$cache/$release key_base key_full
-  key_base=$(printf '%s\n' "$release" "$archive" "$security" "${build_packages[*]}" | sha256sum | cut -c1-16)
+  key_base=$(printf '%s\n' "$release" "$archive" "$security" --no-install-recommends "${build_packages[*]}" |
+    sha256sum | cut -c1-16)
   key_full=$(printf '%s\n' "$key_base" "${test_packages[*]}" | sha256sum | cut -c1-16)
   if ! wget -q --spider "${archive%/}/dists/$release/InRelease"; then
     say "the archive at $archive no longer serves $release: its root is not made"
@@ -156,7 +150,7 @@ one_release() {
       rm -rf "$dir/full" "$dir/full.new"
       leave_root "$dir/base"
       cp -ax "$dir/base" "$dir/full.new"  # -x: nothing mounted in it, should a mount be left
-      apt_in_root "$dir/full.new" "$release" install "${test_packages[@]}"
+      apt_in_root "$dir/full.new" "$release" install --no-install-recommends "${test_packages[@]}"
       apt_in_root "$dir/full.new" "$release" clean
       mv "$dir/full.new" "$dir/full"
     fi

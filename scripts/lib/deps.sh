@@ -12,9 +12,14 @@
 #     require_packages with the packages of those purposes.
 #
 #   require_packages PACKAGE...
-#     As root, installs whatever is missing with apt-get, first enabling any foreign
-#     architecture that a PACKAGE:ARCH names. As anyone else, prints the exact command
+#     As root, installs whatever is missing with apt-get, without the packages that
+#     apt merely recommends (a leg that needs one names it in packages.txt), first
+#     enabling any foreign architecture that a PACKAGE:ARCH names. As anyone else, prints the exact command
 #     that would do it and exits 1.
+#
+#   debian_archives
+#     Sets archive and security to the Debian archive and security archive that this
+#     machine's apt takes its packages from; exits if apt names none.
 #
 #   unpack_packages DIR PACKAGE:ARCH...
 #     Downloads the packages with apt-get download (no install) and unpacks them into
@@ -104,9 +109,9 @@ require_packages() {
     package_missing "$package" && missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  as_root "missing packages" "apt-get install -y ${missing[*]}" "${missing[@]}"
+  as_root "missing packages" "apt-get install -y --no-install-recommends ${missing[*]}" "${missing[@]}"
   echo "gzpeek: installing ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # A subshell of its own, so that its trap removes the downloads however it ends.
@@ -135,3 +140,15 @@ unpack_packages() (
   fi
   touch "$dir/.unpacked"
 )
+
+debian_archives() {
+  local targets
+  # shellcheck disable=SC2016 # $(REPO_URI) is apt's own field syntax
+  targets=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' | sort -u)
+  archive=$(awk '$2 !~ /-(security|updates)$/ { print $1; exit }' <<<"$targets")
+  security=$(awk '$2 ~ /-security$/ { print $1; exit }' <<<"$targets")
+  if [ -z "$archive" ] || [ -z "$security" ]; then
+    echo "gzpeek: apt names no Debian archive and security archive" >&2
+    exit 1
+  fi
+}

@@ -34,9 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ok && !appended.empty()) {
     gzpeek::fuzz::fail("bytes appended on failure");
   }
-  if (appended.size() > gzpeek::kGunzipAreaSize) {
+  // The judge's own count, not the decoder's: a decoder that took more would pass.
+  constexpr std::uint32_t kShownAtMost = 512;
+  if (appended.size() > kShownAtMost) {
     gzpeek::fuzz::fail("more than 512 bytes appended");
   }
-  gzpeek::fuzz::checkAgainstZlib(data, size, gzpeek::kGunzipAreaSize, ok, appended);
+  gzpeek::fuzz::checkAgainstZlib(data, size, kShownAtMost, ok, appended);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder_cases.h"
 #include "gzip/gunzip.h"
 #include "gzip_fixtures.h"
 #include "test_support.h"
@@ -14,7 +15,6 @@ namespace {
 
 using gzpeek::gunzipString;
 using gzpeek::inflateGzipBuffer;
-using gzpeek::kGunzipAreaSize;
 namespace fx = gzpeek::fixtures;
 // GoogleTest's printer finds it by argument-dependent lookup, which clang-tidy does not see.
 using gzpeek::fixtures::operator<<;  // NOLINT(misc-unused-using-decls)
@@ -22,114 +22,16 @@ using gzpeek::fixtures::operator<<;  // NOLINT(misc-unused-using-decls)
 // Bytes that gunzipString must leave in place in front of whatever it appends.
 constexpr const char* kEarlierBytes = "earlier|";
 
-struct DecodeCase {
-  std::string name;
-  std::string compressed;
-  bool succeeds;
-  std::string appended;  // what follows kEarlierBytes afterwards
-};
-
-std::string firstBytes(const std::string& data, std::size_t count = kGunzipAreaSize) {
-  return data.substr(0, count);
-}
-
-std::vector<DecodeCase> acceptedInputs() {
-  const std::string special = fx::bytesOf("quote\" newline\n crlf\r\n nul\0 ctrl-z\x1a ff\xff end");
-  const std::string extraField(
-      "XY\x04\x00"
-      "data",
-      8);  // subfield "XY", 4 bytes long
-  const std::string text511 = fx::textOfLength(511);
-  const std::string text512 = fx::textOfLength(512);
-  const std::string text513 = fx::textOfLength(513);
-  const std::string longText = fx::textOfLength(100000);
-  const std::string noise64k = fx::incompressibleBytes(std::size_t{64} * 1024);
-  // Level 0 stores: a 10-byte header, a 5-byte block header and an 8-byte trailer, so
-  // 489 data bytes make a 512-byte file and 490 bytes a 513-byte one.
-  const std::string noise489 = fx::incompressibleBytes(489, 7);
-  const std::string noise490 = fx::incompressibleBytes(490, 7);
-  const std::string stored300 = fx::incompressibleBytes(300, 3);
-  const std::string stored300Member = fx::gzipMember(stored300, 0);
-  const std::string abcMember = fx::gzipMember("abc");
-  const std::string longMember = fx::gzipMember(fx::textOfLength(2000));
-  const std::string longMemberBadCrc =
-      fx::withBitFlipped(longMember, longMember.size() - fx::kGzipTrailerSize);
-  const std::string member512 = fx::gzipMember(text512);
-  const std::string member512BadCrc =
-      fx::withBitFlipped(member512, member512.size() - fx::kGzipTrailerSize);
-
-  return {
-      {"EmptyInput", "", true, ""},
-      {"EmptyMember", fx::gzipMember(""), true, ""},
-      {"ThreeLetters", abcMember, true, "abc"},
-      {"QuotesNewlinesAndControlBytesStayRaw", fx::gzipMember(special), true, special},
-      {"Decoded511Bytes", fx::gzipMember(text511), true, text511},
-      {"Decoded512Bytes", fx::gzipMember(text512), true, text512},
-      {"Decoded513BytesShowsFirst512", fx::gzipMember(text513), true, firstBytes(text513)},
-      {"LongTextShowsFirst512", fx::gzipMember(longText), true, firstBytes(longText)},
-      {"CompressedFarOver512ShowsFirst512", fx::gzipMember(noise64k), true, firstBytes(noise64k)},
-      {"CompressedExactly512Bytes", fx::gzipMember(noise489, 0), true, noise489},
-      {"Compressed513Bytes", fx::gzipMember(noise490, 0), true, noise490},
-      {"ExtraField", fx::gzipMemberWithHeader("abc", extraField, "", "", false), true, "abc"},
-      {"FileName", fx::gzipMemberWithHeader("abc", "", "input.txt", "", false), true, "abc"},
-      {"Comment", fx::gzipMemberWithHeader("abc", "", "", "a comment", false), true, "abc"},
-      {"HeaderCrc", fx::gzipMemberWithHeader("abc", "", "", "", true), true, "abc"},
-      {"AllHeaderFields", fx::gzipMemberWithHeader("abc", extraField, "n", "c", true), true, "abc"},
-      {"SecondMemberIsIgnored", abcMember + fx::gzipMember("second"), true, "abc"},
-      {"TrailingGarbageIsIgnored", abcMember + "trailing garbage", true, "abc"},
-      {"BadCrcBeyondFirst512BytesGoesUnnoticed", longMemberBadCrc, true,
-       firstBytes(fx::textOfLength(2000))},
-      // The 512th byte fills the area, and decoding stops before the trailer.
-      {"BadCrcAfterExactly512BytesGoesUnnoticed", member512BadCrc, true, text512},
-      {"MissingTrailerIsNotChecked", abcMember.substr(0, abcMember.size() - 8), true, "abc"},
-      // Stored data comes out one byte per byte read: the cut shows exactly 100 bytes.
-      {"TruncatedStoredMemberShowsBytesBeforeCut",
-       stored300Member.substr(0, fx::kGzipHeaderSize + 5 + 100), true, firstBytes(stored300, 100)},
-      {"SingleByte", "\x1f", true, ""},
-      {"HeaderCutShort", abcMember.substr(0, 6), true, ""},
-  };
-}
-
-std::vector<DecodeCase> rejectedInputs() {
-  const std::string abcMember = fx::gzipMember("abc");
-  const std::string abcWithHeaderCrc = fx::gzipMemberWithHeader("abc", "", "", "", true);
-  std::string wrongMethod = abcMember;
-  wrongMethod[2] = 7;  // CM: only 8 (deflate) is defined
-  std::string reservedBlockType = abcMember;
-  reservedBlockType[fx::kGzipHeaderSize] |= 0x06;  // BTYPE 11 is reserved
-  std::string reservedFlags = abcMember;
-  reservedFlags[3] = static_cast<char>(0xE0);  // FLG bits 5 to 7 must be zero
-  // One byte short of the area: zlib reaches the trailer and checks it.
-  const std::string member511 = fx::gzipMember(fx::textOfLength(511));
-  const std::string member511BadCrc =
-      fx::withBitFlipped(member511, member511.size() - fx::kGzipTrailerSize);
-
-  return {
-      {"NotGzip", "hello, world\n", false, ""},
-      {"ZlibWrapped", fx::deflateWithZlib("abc", fx::kZlibWindowBits), false, ""},
-      {"RawDeflate", fx::deflateWithZlib("abc", fx::kRawWindowBits), false, ""},
-      {"WrongCompressionMethod", wrongMethod, false, ""},
-      {"ReservedFlagBits", reservedFlags, false, ""},
-      {"ReservedBlockType", reservedBlockType, false, ""},
-      {"BadCrc", fx::withBitFlipped(abcMember, abcMember.size() - 8), false, ""},
-      {"BadCrcAfter511Bytes", member511BadCrc, false, ""},
-      {"BadLength", fx::withBitFlipped(abcMember, abcMember.size() - 4), false, ""},
-      {"BadHeaderCrc", fx::withBitFlipped(abcWithHeaderCrc, fx::kGzipHeaderSize), false, ""},
-  };
-}
-
-class GzipDecoder : public ::testing::TestWithParam<DecodeCase> {};
+class GzipDecoder : public ::testing::TestWithParam<fx::DecoderCase> {};
 
 TEST_P(GzipDecoder, AppendsDecodedBytesAfterEarlierContents) {
-  const DecodeCase& c = GetParam();
+  const fx::DecoderCase& c = GetParam();
   std::string decoded = kEarlierBytes;
-  EXPECT_EQ(gunzipString(c.compressed, decoded), c.succeeds);
-  EXPECT_EQ(decoded, kEarlierBytes + c.appended);
+  EXPECT_EQ(gunzipString(c.file, decoded), c.accepted);
+  EXPECT_EQ(decoded, kEarlierBytes + c.shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Accepted, GzipDecoder, ::testing::ValuesIn(acceptedInputs()),
-                         fx::CaseName());
-INSTANTIATE_TEST_SUITE_P(Rejected, GzipDecoder, ::testing::ValuesIn(rejectedInputs()),
+INSTANTIATE_TEST_SUITE_P(Cases, GzipDecoder, ::testing::ValuesIn(fx::decoderCases()),
                          fx::CaseName());
 
 TEST(GzipDecoderFixtures, StoredMembersHaveTheBoundarySizes) {
@@ -147,12 +49,12 @@ TEST(GzipDecoderTruncation, EveryCutShowsAGrowingPrefix) {
       SCOPED_TRACE("level " + std::to_string(level) + ", cut at " + std::to_string(cut));
       std::string decoded;
       ASSERT_TRUE(gunzipString(member.substr(0, cut), decoded));
-      ASSERT_LE(decoded.size(), kGunzipAreaSize);
+      ASSERT_LE(decoded.size(), 512u);
       ASSERT_EQ(decoded, data.substr(0, decoded.size()));
       ASSERT_GE(decoded.size(), previous);
       previous = decoded.size();
     }
-    EXPECT_EQ(previous, kGunzipAreaSize) << "level " << level;
+    EXPECT_EQ(previous, 512u) << "level " << level;
   }
 }
 
@@ -161,7 +63,7 @@ TEST(GzipDecoderTruncation, EveryCompressionLevelShowsTheSameFirstBytes) {
   for (int level = 0; level <= 9; ++level) {
     std::string decoded;
     EXPECT_TRUE(gunzipString(fx::gzipMember(data, level), decoded)) << "level " << level;
-    EXPECT_EQ(decoded, firstBytes(data)) << "level " << level;
+    EXPECT_EQ(decoded, data.substr(0, 512)) << "level " << level;
   }
 }
 

@@ -44,7 +44,8 @@ bool inflateGzipBuffer(const unsigned char* input, std::uint32_t inputLength, un
       break;
     }
     if (status != Z_OK) {
-      inflateEnd(&stream);
+      // The result is false whatever inflateEnd says: it only frees the state here.
+      static_cast<void>(inflateEnd(&stream));
       return false;
     }
   }

@@ -31,6 +31,7 @@ import sys
 import tempfile
 
 from chart import write_svg
+from data_line import shown_data
 from peak_rss import peak_rss
 
 PYTHON = "/usr/bin/python3"
@@ -115,14 +116,8 @@ def pipeline(stages, prefix=()):
 
 
 def shown_bytes(name, output):
-    """The decoded bytes a command shows; gzpeek frames them in its data line, which
-    Windows' text mode ends with CR LF."""
-    if is_gzpeek(name):
-        if in_wine(name):
-            output = output.replace(b"\r\n", b"\n")
-        assert output.startswith(b'Data: "') and output.endswith(b'"\n'), output[:40]
-        return output[7:-2]
-    return output
+    """The decoded bytes a command shows; gzpeek frames them in its data line."""
+    return shown_data(output, in_wine(name)) if is_gzpeek(name) else output
 
 
 def become_subreaper():

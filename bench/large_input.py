@@ -24,6 +24,7 @@ import tempfile
 import time
 
 from chart import write_bars_svg
+from data_line import data_line
 from peak_rss import peak_rss
 
 RUNS = 5
@@ -111,10 +112,8 @@ def main():
     times, rss = {}, {}
     for seed, mib in enumerate(sizes):
         head = make_input(path, mib, seed)
-        line = b'Data: "' + head + b'"\n'
         size = os.path.getsize(path)
-        # Windows' text mode writes each newline, the data's too, as CR LF.
-        expected = {name: line.replace(b"\n", b"\r\n") if name.startswith("gzpeek.exe") else line
+        expected = {name: data_line(head, text_mode=name.startswith("gzpeek.exe"))
                     for name in programs}
         for name, seconds in best_times(programs, args.workdir, idle, expected).items():
             times[(mib, name)] = seconds

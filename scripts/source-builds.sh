@@ -21,6 +21,7 @@
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
+. tests/lib/data-line.sh
 
 releases=("$@")
 [ ${#releases[@]} -gt 0 ] || releases=(bullseye trixie)
@@ -174,7 +175,7 @@ one_release() {
     build_in "$dir/full" gcc-debug "$(block_for Debug)"
     build_in "$dir/full" clang-release "CXX=clang++ $(block_for Release)"
     in_root "$dir/full" bash -euo pipefail -c "cd /build/clang-release/examples && gzpeek" >"$dir/example.out"
-    grep -q '^Data: "Hello from gzpeek' "$dir/example.out" ||
+    data_line examples/input.txt | cmp -s - "$dir/example.out" ||
       { say "the installed gzpeek showed: $(cat "$dir/example.out")" >&2; exit 1; }
     in_root "$dir/full" bash -euo pipefail -c "cd /build/clang-release && $uninstall_command"
     for file in bin/gzpeek share/man/man1/gzpeek.1.gz share/doc/gzpeek; do

@@ -13,15 +13,18 @@ if [ "${1:-}" = --crlf ]; then
 fi
 gzpeek=$1
 shift
-examples=$(cd "$(dirname "$0")/../examples" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+examples=$here/../examples
+. "$here/lib/data-line.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$examples/input.txt.gz" "$work/"
 
-{ printf 'Data: "'; cat "$examples/input.txt"; printf '"\n'; } >"$work/expected"
 if [ "$crlf" = yes ]; then
-  sed -i 's/$/\r/' "$work/expected"
+  data_line --crlf "$examples/input.txt" >"$work/expected"
+else
+  data_line "$examples/input.txt" >"$work/expected"
 fi
 
 status=0

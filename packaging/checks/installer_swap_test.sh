@@ -12,6 +12,7 @@ declare -A msi_of=([win32]=$(realpath "$1") [win64]=$(realpath "$2"))
 wine=$3 pristine=$4
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../tests/lib/wine-msi.sh"
+. "$here/../../tests/lib/data-line.sh"
 work=$(mktemp -d)
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' WINEARCH=win64
 cleanup() {
@@ -32,7 +33,7 @@ install() {
 mkdir "$work/anywhere"
 cp "$here/../../examples/input.txt.gz" "$work/anywhere/"
 # The example's line, each newline as CR LF (Windows text mode).
-expected=$({ printf 'Data: "'; cat "$here/../../examples/input.txt"; printf '"\n'; } | sed 's/$/\r/')
+expected=$(data_line --crlf "$here/../../examples/input.txt")
 
 for order in "win32 win64" "win64 win32"; do
   read -r first second <<<"$order"

@@ -14,6 +14,7 @@
 set -eu -o pipefail
 cd "$(dirname "$0")/../.."
 . packaging/release-presets.sh
+. tests/lib/data-line.sh
 
 fail() {
   echo "release test: $*" >&2
@@ -64,7 +65,8 @@ rebuild_chain() {
   [ -f "$top/SOURCE_DATE_EPOCH" ] || fail "the tarball has no SOURCE_DATE_EPOCH"
   [ ! -e "$top/.git" ] || fail "the tarball holds .git"
   (cd "$top" && scripts/run-example.sh) >"$scratch/example" || fail "the quick start fails in the tarball"
-  grep -q '^Data: "Hello from gzpeek' "$scratch/example" || fail "the quick start showed: $(cat "$scratch/example")"
+  data_line examples/input.txt | cmp -s - "$scratch/example" ||
+    fail "the quick start showed: $(cat "$scratch/example")"
   "$top/packaging/release.sh" >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log"; fail "second release failed"; }
 
   # Same bytes, the checksums last.

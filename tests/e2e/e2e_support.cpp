@@ -6,6 +6,10 @@ namespace gzpeek::e2e {
 
 namespace {
 
+// What frames the decoded bytes in the data line.
+constexpr const char* kLineLabel = "Data: \"";
+constexpr const char* kLineClose = "\"\n";
+
 // Bytes as C escapes, printable ASCII as it is.
 std::string escaped(const std::string& bytes) {
   std::string text;
@@ -43,7 +47,7 @@ std::string asWritten(const std::string& text) {
 }
 
 std::string expectedLine(const std::string& data) {
-  return asWritten("Data: \"" + data + "\"\n");
+  return asWritten(std::string(kLineLabel) + data + kLineClose);
 }
 
 ::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
@@ -63,9 +67,8 @@ std::string expectedLine(const std::string& data) {
 }
 
 ::testing::AssertionResult dataPartOf(const std::string& out, std::string& data) {
-  const std::string empty = expectedLine("");
-  const std::string head = empty.substr(0, 7);  // Data: "
-  const std::string tail = empty.substr(7);     // "\n or "\r\n
+  const std::string head = asWritten(kLineLabel);
+  const std::string tail = asWritten(kLineClose);  // "\n, or "\r\n in text mode
   if (out.size() < head.size() + tail.size() || out.compare(0, head.size(), head) != 0 ||
       out.compare(out.size() - tail.size(), tail.size(), tail) != 0) {
     return ::testing::AssertionFailure() << "not a data line: \"" << escaped(out) << "\"";

@@ -1,0 +1,17 @@
+# shellcheck shell=bash
+# Sourced by the checks that run gzpeek: the line it writes, in one place.
+#
+#   data_line [--crlf] FILE
+#     Prints exactly the line gzpeek writes for the decoded bytes that FILE holds: the
+#     label Data: ", the bytes as they are, a closing quote and a newline. With --crlf,
+#     each newline, the data's too, as CR LF, as Windows' text-mode output writes it.
+
+data_line() {
+  if [ "$1" = --crlf ]; then
+    data_line "$2" | sed 's/$/\r/'
+    return
+  fi
+  printf 'Data: "'
+  cat "$1"
+  printf '"\n'
+}

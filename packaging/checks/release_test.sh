@@ -106,12 +106,19 @@ SHIM
     variations+=",-user_group,-domain_host"
     echo "release test: not root: reprotest leaves out user_group and domain_host"
   fi
+  # reprotest mounts disorderfs as the build's user: where that user cannot open
+  # /dev/fuse (mode 600 where no udev set it up), the variation cannot run.
   mkdir "$scratch/fuse-from" "$scratch/fuse-to"
-  if disorderfs --quiet "$scratch/fuse-from" "$scratch/fuse-to" >/dev/null 2>&1; then
+  mounter=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chown gzpeek-rebuild: "$scratch/fuse-from" "$scratch/fuse-to"
+    mounter=(setpriv --reuid=gzpeek-rebuild --regid=gzpeek-rebuild --clear-groups)
+  fi
+  if "${mounter[@]}" disorderfs --quiet "$scratch/fuse-from" "$scratch/fuse-to" >/dev/null 2>&1; then
     fusermount -u "$scratch/fuse-to"
   else
     variations+=",-fileordering"
-    echo "release test: disorderfs cannot mount here (no FUSE): reprotest leaves out fileordering"
+    echo "release test: disorderfs cannot mount here as the build's user (no FUSE, or /dev/fuse closed to it): reprotest leaves out fileordering"
   fi
   # The tarball's release made above is reprotest's control build, laid out as reprotest
   # keeps its own (the artifacts under source-root/, stamped at time 0): it makes only the

@@ -59,11 +59,20 @@ utf8_locale() {
   echo "$dir"
 }
 
+# by_preset CONFIGURE_PRESET [TEST_PRESET]: configures, builds and tests by presets,
+# as the preset's workflow would, but with the leg's share of the cores: a workflow
+# takes no -j, and a preset's fixed "jobs" would win over CTEST_PARALLEL_LEVEL.
+by_preset() {
+  cmake --preset "$1" &&
+    cmake --build --preset "$1" -j "${CMAKE_BUILD_PARALLEL_LEVEL:?}" &&
+    ctest --preset "${2:-$1}" -j "${CTEST_PARALLEL_LEVEL:?}"
+}
+
 # The Wine prefix's server of a Windows leg is waited for however the leg ends, so
 # that nothing is left running.
-windows_workflow() {
+windows_leg() {
   local status=0
-  cmake --workflow --preset "$1" || status=$?
+  by_preset "$1" || status=$?
   WINEPREFIX="$PWD/build/$1/wine-prefix" wineserver -w 2>/dev/null || true
   return "$status"
 }
@@ -72,12 +81,11 @@ leg_run() {
   case "$1" in
   lint) scripts/lint.sh ;;
   native)
-    cmake --workflow --preset dev && ctest --preset dev-builds-afresh && scripts/run-example.sh
+    by_preset dev && ctest --preset dev-builds-afresh -j "$CTEST_PARALLEL_LEVEL" &&
+      scripts/run-example.sh
     ;;
-  dist | asan | linux-i386 | linux-i386-asan | linux-arm64 | linux-armhf)
-    cmake --workflow --preset "$1"
-    ;;
-  large-memory) cmake --workflow --preset dev-large-memory ;;
+  dist | asan | linux-i386 | linux-i386-asan | linux-arm64 | linux-armhf) by_preset "$1" ;;
+  large-memory) by_preset dev dev-large-memory ;;
   release)
     local locale_dir
     locale_dir=$(utf8_locale) &&
@@ -85,8 +93,8 @@ leg_run() {
     ;;
   fuzz) scripts/fuzz.sh 60 ;;
   source-builds) scripts/source-builds.sh ;;
-  linux-s390x) scripts/unpack-s390x-zlib.sh && cmake --workflow --preset linux-s390x ;;
-  windows | windows64) windows_workflow "$1" ;;
+  linux-s390x) scripts/unpack-s390x-zlib.sh && by_preset linux-s390x ;;
+  windows | windows64) windows_leg "$1" ;;
   *) return 1 ;;  # leg.sh names the legs to whoever asks for another
   esac
 }

@@ -1,34 +1,29 @@
 #!/usr/bin/env bash
 # Packs a Linux tarball of the release: gzpeek-VERSION-linux-MACHINE.tar.gz, one folder
-# of that name holding the static program of the built preset (stripped as the .debs'
-# is), its manual page, LICENSE, THIRD-PARTY-NOTICES and a README for that download,
+# of that name holding the static program built for ARCHITECTURE, a machine of
+# cmake/machines.txt whose tarball is named MACHINE (stripped as the .debs' is), its manual page, LICENSE, THIRD-PARTY-NOTICES and a README for that download,
 # every text with LF line ends. Files, times and owners are those of SOURCE_DATE_EPOCH
 # and root, so that two releases give the same bytes.
 #
-#   linux-tarball.sh MACHINE VERSION GLIBC_SOURCE_DEB OUTPUT_DIR
+#   linux-tarball.sh ARCHITECTURE VERSION GLIBC_SOURCE_DEB OUTPUT_DIR
 #
-# The preset's build folder must be built; GLIBC_SOURCE_DEB is the release's copy of
+# Its build folder (static_build in release-presets.sh) must be built;
+# GLIBC_SOURCE_DEB is the release's copy of
 # glibc's source, which the notices and the README name.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . packaging/release-presets.sh
 
-machine=$1 version=$2 glibc_source=$3 output=$4
+architecture=$1 version=$2 glibc_source=$3 output=$4
 fail() {
   echo "linux-tarball: $*" >&2
   exit 1
 }
-preset=$(static_preset "$machine")
-architecture=$(static_deb_architecture "$machine")
-build=build/$preset
+machine=$(machine_fact "$architecture" tarball)
+[ -n "$machine" ] || fail "the release ships no tarball for $architecture"
+title=$(machine_fact "$architecture" title)
+build=$(static_build "$architecture")
 : "${SOURCE_DATE_EPOCH:?}"
-case "$machine" in
-x86_64) title="64-bit x86 (x86_64, amd64)" ;;
-aarch64) title="64-bit ARM (aarch64, arm64)" ;;
-armhf) title="32-bit ARM, ARMv7 with hardware floating point (armhf)" ;;
-i686) title="32-bit x86 (i686 and later)" ;;
-*) fail "no description for $machine" ;;
-esac
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,7 +36,8 @@ cp "$work/install/bin/gzpeek" "$top/gzpeek"
 cp "$build/gzpeek.1" "$top/gzpeek.1"
 cp LICENSE "$top/LICENSE"
 /usr/bin/python3 -B packaging/third-party-notices.py "$build/gzpeek.map" gzpeek "$top/THIRD-PARTY-NOTICES" \
-  --lf --glibc-source "$glibc_source" --gzpeek-version "$version" --preset "$preset"
+  --lf --glibc-source "$glibc_source" --gzpeek-version "$version" \
+  --preset "linux-static and -DGZPEEK_MACHINE=$architecture"
 
 # The oldest kernel glibc starts on, as the program's ELF note says it.
 kernel=$(readelf -nW "$top/gzpeek" | sed -n 's/.*OS: Linux, ABI: \([0-9.]*\).*/\1/p')

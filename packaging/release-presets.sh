@@ -1,50 +1,29 @@
 # shellcheck shell=bash
-# Sourced by release.sh and the release test: the preset that builds each program a
-# release ships, in whose build folder its link map lies.
+# Sourced by release.sh and the release checks: where each program a release ships is
+# built, and how. The Linux machines are those of cmake/machines.txt that it ships.
 #
-#   deb_preset ARCHITECTURE
-#     The preset of the .deb for a Debian architecture (amd64, arm64, armhf, i386).
+#   deb_build ARCHITECTURE, static_build ARCHITECTURE
+#     The build folder of a Debian architecture's .deb (preset release-deb) and of its
+#     Linux tarball's static program (preset linux-static), each configured with
+#     -DGZPEEK_MACHINE=ARCHITECTURE; the link map lies there.
+#   configure_for_machine PRESET ARCHITECTURE DIR
+#     Configures PRESET afresh for that machine in DIR.
 #   windows_preset win32|win64
-#     The preset of that Windows zip and MSI.
-#   static_preset MACHINE, static_deb_architecture MACHINE
-#     The preset of a Linux tarball's static program, and the Debian architecture of
-#     the glibc it links (static_machines lists the machines).
-#   emulator_of ARCHITECTURE
-#     The qemu-user program that runs a Debian architecture's programs here, or
-#     nothing where they run natively.
+#     The preset of that Windows zip and MSI, which builds in build/PRESET.
+. "$(dirname "${BASH_SOURCE[0]}")/../cmake/machines.sh"
 
-deb_preset() {
-  if [ "$1" = amd64 ]; then echo release-deb; else echo "release-deb-$1"; fi
+deb_build() {
+  echo "build/release-deb-$1"
+}
+
+static_build() {
+  echo "build/linux-static-$(machine_fact "$1" tarball)"
+}
+
+configure_for_machine() {
+  cmake --fresh --preset "$1" "-DGZPEEK_MACHINE=$2" -B "$3"
 }
 
 windows_preset() {
   if [ "$1" = win64 ]; then echo windows64-release; else echo windows-release; fi
-}
-
-# The Linux tarballs' machines (gzpeek-VERSION-linux-MACHINE.tar.gz), each with its
-# static program's preset and the Debian architecture whose libc6-dev it links.
-# shellcheck disable=SC2034 # read by the scripts that source this file
-static_machines=(x86_64 aarch64 armhf i686)
-
-static_preset() {
-  echo "linux-static-$1"
-}
-
-static_deb_architecture() {
-  case "$1" in
-  x86_64) echo amd64 ;;
-  aarch64) echo arm64 ;;
-  armhf) echo armhf ;;
-  i686) echo i386 ;;
-  *) echo "no Debian architecture known for $1" >&2; return 1 ;;
-  esac
-}
-
-emulator_of() {
-  case "$1" in
-  amd64 | i386) ;;
-  arm64) echo qemu-aarch64 ;;
-  armhf) echo qemu-arm ;;
-  *) echo "no emulator known for $1" >&2; return 1 ;;
-  esac
 }

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Makes a release in dist/: the Debian packages for amd64, arm64, armhf and i386
-# (glibc and zlib shared, GCC's C++ runtime built in, Debian's hardening flags), each
-# built by Debian's cross compiler for it; the Linux tarballs for x86_64, aarch64,
-# armhf and i686, each with a fully static program (glibc, GCC's runtime and zlib
-# built in), and glibc's complete source, Debian's glibc-source package, as the
-# archive serves it; the 32-bit and 64-bit Windows zips and installers (MSI); a
+# Makes a release in dist/: for each machine of cmake/machines.txt that it ships, a
+# Debian package (glibc and zlib shared, GCC's C++ runtime built in, Debian's
+# hardening flags), built by Debian's compiler for it, and a Linux tarball with a
+# fully static program (glibc, GCC's runtime and zlib built in); glibc's complete
+# source, Debian's glibc-source package, as the archive serves it; the 32-bit and 64-bit Windows zips and installers (MSI); a
 # CycloneDX SBOM beside each program (ARTIFACT.cdx.json), the source tarball and
 # SHA256SUMS over them. Two runs on the same sources, at other paths and times, give
 # the same bytes.
@@ -47,11 +46,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # glibc's source first: where the archive no longer serves it, nothing else is built.
-static_architectures=()
-for machine in "${static_machines[@]}"; do
-  static_architectures+=("$(static_deb_architecture "$machine")")
-done
-glibc_source=$(packaging/glibc-source.sh "${static_architectures[@]}")
+mapfile -t shipped < <(machines --shipped)
+glibc_source=$(packaging/glibc-source.sh "${shipped[@]}")
 cp "$glibc_source" dist/
 glibc_source=dist/$(basename "$glibc_source")
 
@@ -69,37 +65,38 @@ step() {
   fi
 }
 
-# Programs and packages.
-# One .deb per architecture, each from its own preset.
-deb_architectures=(amd64 arm64 armhf i386)
-deb_presets=()
-for architecture in "${deb_architectures[@]}"; do
-  deb_presets+=("$(deb_preset "$architecture")")
+# Programs and packages: for each machine a .deb's program and a tarball's, each in
+# a build folder of its own.
+for architecture in "${shipped[@]}"; do
+  for kind in deb static; do
+    preset=release-deb
+    [ "$kind" = deb ] || preset=linux-static
+    dir=$("${kind}_build" "$architecture")
+    step "configuring $dir (preset $preset for $architecture)" configure_for_machine "$preset" "$architecture" "$dir"
+    step "building $dir" cmake --build "$dir"
+  done
 done
-static_presets=()
-for machine in "${static_machines[@]}"; do
-  static_presets+=("$(static_preset "$machine")")
-done
-for preset in "${deb_presets[@]}" "${static_presets[@]}" windows-release windows64-release; do
+for preset in windows-release windows64-release; do
   step "configuring preset $preset" cmake --fresh --preset "$preset"
   step "building preset $preset" cmake --build --preset "$preset"
 done
 # cpack says what it does on standard output, and dpkg-shlibdeps on standard error.
 cpack_in() {
-  (cd "build/$1" && as_root_owner cpack -G "$2" -B "$work/$1")
+  (cd "$1" && as_root_owner cpack -G "$2" -B "$work/$(basename "$1")")
 }
 pack() {
-  step "packing build/$1 with cpack -G $2" cpack_in "$1" "$2"
+  step "packing $1 with cpack -G $2" cpack_in "$1" "$2"
 }
-for preset in "${deb_presets[@]}"; do
-  pack "$preset" DEB
-  mv "$work/$preset/gzpeek_${version}_"*.deb dist/
+for architecture in "${shipped[@]}"; do
+  dir=$(deb_build "$architecture")
+  pack "$dir" DEB
+  mv "$work/$(basename "$dir")/gzpeek_${version}_$architecture.deb" dist/
 done
-pack windows-release ZIP
-pack windows64-release ZIP
+pack build/windows-release ZIP
+pack build/windows64-release ZIP
 mv "$work/windows-release/gzpeek-$version-win32.zip" "$work/windows64-release/gzpeek-$version-win64.zip" dist/
-for machine in "${static_machines[@]}"; do
-  step "the Linux tarball for $machine" packaging/linux-tarball.sh "$machine" "$version" "$glibc_source" dist
+for architecture in "${shipped[@]}"; do
+  step "the Linux tarball for $architecture" packaging/linux-tarball.sh "$architecture" "$version" "$glibc_source" dist
 done
 # The installers hold the same files as the zips; CPack has no generator for them.
 for preset in windows-release windows64-release; do
@@ -111,27 +108,28 @@ mv "build/windows-release/gzpeek-$version-win32.msi" "build/windows64-release/gz
 # gzpeek.exe, which its zip and its MSI hold alike. Each is made from the program's
 # link map.
 sbom() {
-  local artifact=$1 preset=$2 program=$3
+  local artifact=$1 dir=$2 program=$3
   shift 3
   step "the SBOM of $artifact" /usr/bin/python3 -B packaging/sbom.py --program "$program" \
-    --link-map "build/$preset/gzpeek.map" --version "$version" --license Zlib "$@" \
+    --link-map "$dir/gzpeek.map" --version "$version" --license Zlib "$@" \
     "dist/$artifact.cdx.json"
 }
-for architecture in "${deb_architectures[@]}"; do
+for architecture in "${shipped[@]}"; do
   deb=gzpeek_${version}_$architecture.deb
   dpkg-deb -x "dist/$deb" "$work/$deb"
-  sbom "$deb" "$(deb_preset "$architecture")" "$work/$deb/usr/bin/gzpeek" --deb-architecture "$architecture" \
+  sbom "$deb" "$(deb_build "$architecture")" "$work/$deb/usr/bin/gzpeek" --deb-architecture "$architecture" \
     --depends "$(dpkg-deb -f "dist/$deb" Depends)"
 done
-for machine in "${static_machines[@]}"; do
+for architecture in "${shipped[@]}"; do
+  machine=$(machine_fact "$architecture" tarball)
   tarball=gzpeek-$version-linux-$machine.tar.gz
   mkdir "$work/$machine"
   tar -xzf "dist/$tarball" -C "$work/$machine"
-  sbom "$tarball" "$(static_preset "$machine")" "$work/$machine/gzpeek-$version-linux-$machine/gzpeek"
+  sbom "$tarball" "$(static_build "$architecture")" "$work/$machine/gzpeek-$version-linux-$machine/gzpeek"
 done
 for system in win32 win64; do
   unzip -q "dist/gzpeek-$version-$system.zip" -d "$work/$system"
-  sbom "gzpeek-$version-$system.zip" "$(windows_preset "$system")" \
+  sbom "gzpeek-$version-$system.zip" "build/$(windows_preset "$system")" \
     "$work/$system/gzpeek-$version-$system/gzpeek.exe"
 done
 

@@ -44,7 +44,7 @@ if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
 fi
 mkdir -p "$work/run" "$(dirname "$svg")"
 /usr/bin/python3 bench/large_input.py "$work/run" "${sizes[@]}" \
-  --deb "$work/deb/root/usr/bin/gzpeek" --static build/linux-static-x86_64/bin/gzpeek \
+  --deb "$work/deb/root/usr/bin/gzpeek" --static build/linux-static/bin/gzpeek \
   --fgetc "$work/getc_loop" --one-read "$work/one_read" "${wine[@]}" --svg "$svg" |
   tee "$work/figures"
 echo "chart: $svg"

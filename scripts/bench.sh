@@ -49,7 +49,7 @@ if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
     --wine "$(command -v wine)" build/windows64-release/bin/gzpeek.exe "gzpeek.exe (64-bit, Wine)")
 fi
 mkdir -p "$work/run" "$(dirname "$svg")"
-/usr/bin/python3 bench/bench.py "$work/deb/root/usr/bin/gzpeek" build/linux-static-x86_64/bin/gzpeek \
+/usr/bin/python3 bench/bench.py "$work/deb/root/usr/bin/gzpeek" build/linux-static/bin/gzpeek \
   "$work/floor" "$work/floor-dynamic" "$work/getc_loop" "$work/same_job" "$work/run" \
   --svg "$svg" "${quick[@]}" "${wine[@]}" | tee "$work/figures"
 echo "chart: $svg"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds gzpeek as the x86_64 Linux tarball ships it (preset linux-static-x86_64:
+# Builds gzpeek as this machine's Linux tarball ships it (preset linux-static:
 # optimised, hardened, linked fully statically) and runs it in examples/, which holds
 # an input.txt.gz.
 set -eu -o pipefail
@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 
 require_purposes example
-cmake --preset linux-static-x86_64 >/dev/null
-cmake --build --preset linux-static-x86_64 >/dev/null
+cmake --preset linux-static >/dev/null
+cmake --build --preset linux-static >/dev/null
 cd examples
-exec ../build/linux-static-x86_64/bin/gzpeek
+exec ../build/linux-static/bin/gzpeek

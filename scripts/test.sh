@@ -4,7 +4,8 @@
 # where the cores allow, each through scripts/leg.sh with its output in
 # build/legs/LEG.log, and ends with one line per leg with its time.
 #
-# GZPEEK_SKIP_LINUX_PORTS=1 leaves out the i386, aarch64, armhf and s390x legs, and
+# GZPEEK_SKIP_LINUX_PORTS=1 leaves out the legs of the other machines of
+# cmake/machines.txt (linux-ARCH), and
 # GZPEEK_SKIP_WINDOWS=1 the Windows legs (each with its packages); the last lines then
 # say which did not run.
 set -eu -o pipefail
@@ -24,7 +25,7 @@ for leg in "${legs[@]}"; do
   esac
   chosen+=("$leg")
 done
-[ "$skip_ports" = 1 ] && not_run+=("i386, aarch64, armhf and s390x suites (GZPEEK_SKIP_LINUX_PORTS=1)")
+[ "$skip_ports" = 1 ] && not_run+=("${port_legs[*]} and linux-i386-asan (GZPEEK_SKIP_LINUX_PORTS=1)")
 [ "$skip_windows" = 1 ] && not_run+=("Windows suites (GZPEEK_SKIP_WINDOWS=1)")
 # Every package up front, in one go: the legs then install nothing beside each other.
 require_purposes "${chosen[@]}"

@@ -4,8 +4,11 @@
 # Reads the program's header with the toolchain's own tool: readelf for an ELF
 # program, objdump for a PE one.
 #
-#   architecture_test.sh ELF READELF PROGRAM ARCHITECTURE BYTE_ORDER
+#   architecture_test.sh ELF READELF PROGRAM MACHINE BYTE_ORDER
 #   architecture_test.sh PE OBJDUMP PROGRAM ARCHITECTURE BYTE_ORDER
+#
+# MACHINE is readelf's own word for it (AArch64); ARCHITECTURE, objdump's (i386:x86-64
+# is x86-64).
 set -eu -o pipefail
 
 format=$1 tool=$2 program=$3 expected_arch=$4 expected_order=$5
@@ -26,15 +29,9 @@ ELF)
   *"big endian") order=big ;;
   *) fail "$program: $tool -h names no byte order" ;;
   esac
-  machine=$(field Machine)
-  case "$machine" in
-  "Intel 80386") arch=i386 ;;
-  "Advanced Micro Devices X86-64") arch=x86-64 ;;
-  AArch64) arch=aarch64 ;;
-  ARM) arch=arm ;;
-  "IBM S/390") arch=s390x ;;
-  *) arch="ELF machine $machine" ;;
-  esac
+  # The Machine line as readelf words it, as cmake/machines.txt holds it.
+  arch=$(field Machine)
+  [ -n "$arch" ] || fail "$program: $tool -h names no machine"
   ;;
 PE)
   header=$("$tool" -f "$program") || fail "$tool -f cannot read $program"

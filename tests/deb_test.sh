@@ -15,7 +15,7 @@ set -eu -o pipefail
 deb=$1 architecture=$2 flags=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib/machines.sh"
+. "$here/../cmake/machines.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -27,7 +27,7 @@ fail() {
   fail "Architecture is $(dpkg-deb -f "$deb" Architecture), not $architecture"
 dpkg-deb -x "$deb" "$work/root"
 program=$work/root/usr/bin/gzpeek
-machine=$(file_machine "$architecture") || fail "no machine known for $architecture"
+machine=$(machine_fact "$architecture" file) || fail "no machine known for $architecture"
 described=$(file -b "$program")
 [[ $described == *"$machine"* ]] || fail "its gzpeek is $described, not for $machine"
 

@@ -2,8 +2,9 @@
 # Tries a Linux tarball of the release as its users would, and holds it to its build:
 # - it unpacks to one folder of its own name holding gzpeek, gzpeek.1, LICENSE,
 #   THIRD-PARTY-NOTICES and README, every text with LF line ends;
-# - gzpeek is for MACHINE, stripped, fully static (no interpreter, no NEEDED entry),
-#   static-pie but on armhf, with RELRO and, where it is PIE, immediate binding; its
+# - gzpeek is for MACHINE (the words file says of it, in cmake/machines.txt), stripped,
+#   fully static (no interpreter, no NEEDED entry), static-pie where libc6-dev:ARCH
+#   has rcrt1.o, with RELRO and, where it is PIE, immediate binding; its
 #   objects and link took every flag dpkg-buildflags gives Debian's packages for the
 #   architecture;
 # - the README names the kernel of its ELF ABI tag;
@@ -13,12 +14,12 @@
 #   apt's index names;
 # - the notices hold what tests/notices_test.sh asks, glibc's source included, and
 #   its SBOM, TARBALL.cdx.json beside it, what packaging/checks/sbom_test.sh asks;
-# - it prints the example's line in an empty root under env -i: chroot for x86_64 and
-#   i686 (as root; skipped in one line otherwise), qemu-user with an empty -L root for
-#   aarch64 and armhf;
+# - it prints the example's line in an empty root under env -i: chroot for the machines
+#   that run natively (as root; skipped in one line otherwise), its qemu-user with an
+#   empty -L root for the others;
 # - with --driver, the whole end-to-end suite passes against it: DRIVER is
 #   gzpeek_e2e_tests built for the same machine, run natively or under qemu-user;
-# - with --source SOURCE_TARBALL, on x86_64, the notices' steps for relinking gzpeek
+# - with --source SOURCE_TARBALL, for this machine's own, the notices' steps for relinking gzpeek
 #   against another glibc, run word for word on a glibc of libc6-dev's files copied
 #   into a folder of its own, give a gzpeek linked from that folder, which runs.
 #
@@ -38,8 +39,7 @@ while [ $# -gt 0 ]; do
 done
 here=$(cd "$(dirname "$0")" && pwd)
 sources=$(cd "$here/../.." && pwd)
-. "$sources/packaging/release-presets.sh"
-. "$sources/tests/lib/machines.sh"
+. "$sources/cmake/machines.sh"
 name=$(basename "$tarball" .tar.gz)
 fail() {
   echo "tarball: $name: $*" >&2
@@ -48,12 +48,12 @@ fail() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-architecture=$(static_deb_architecture "$machine") || fail "no machine known for $machine"
-described=$(file_machine "$architecture")
-qemu=$(emulator_of "$architecture")
-# glibc has no rcrt1.o for armhf, so no static-pie program there.
-pie=yes
-[ "$machine" != armhf ] || pie=no
+architecture=$(machine_of_tarball "$machine") || fail "no machine known for $machine"
+described=$(machine_fact "$architecture" file)
+qemu=$(machine_fact "$architecture" emulator)
+# A static-pie program where glibc has its start-up file for one (armhf's has not).
+pie=no
+if machine_static_pie "$architecture"; then pie=yes; fi
 
 # What it holds.
 tar -xzf "$tarball" -C "$work"
@@ -160,21 +160,22 @@ if [ -n "$driver" ]; then
     { tail -n 40 "$work/e2e.log"; fail "the end-to-end suite fails against it"; }
   echo "tarball: $name: end-to-end: $(grep -E '^\[  PASSED  \]|^\[  SKIPPED \] [0-9]' "$work/e2e.log" | tr -s ' ' | sed 's/, listed below://' | paste -sd ' ')"
 fi
-if [ -n "$source_tarball" ] && [ "$machine" = x86_64 ]; then
+if [ -n "$source_tarball" ] && [ "$architecture" = "$(dpkg --print-architecture)" ]; then
+  multiarch=$(dpkg-architecture -a "$architecture" -qDEB_HOST_MULTIARCH 2>/dev/null)
   # A glibc of its own: libc6-dev's start-up files, archives and headers, in the layout
   # of glibc's own install.
   glibc=$work/other-glibc
   while read -r file; do
     [ -f "$file" ] || continue
     case "$file" in
-    /usr/lib/x86_64-linux-gnu/*.[ao]) target=$glibc/lib/${file##*/} ;;
-    /usr/include/x86_64-linux-gnu/*) target=$glibc/include/${file#/usr/include/x86_64-linux-gnu/} ;;
+    /usr/lib/"$multiarch"/*.[ao]) target=$glibc/lib/${file##*/} ;;
+    /usr/include/"$multiarch"/*) target=$glibc/include/${file#/usr/include/"$multiarch"/} ;;
     /usr/include/*) target=$glibc/include/${file#/usr/include/} ;;
     *) continue ;;
     esac
     mkdir -p "$(dirname "$target")"
     cp "$file" "$target"
-  done < <(dpkg -L libc6-dev:amd64)
+  done < <(dpkg -L "libc6-dev:$architecture")
   # The notices' steps, from unpacking the source tarball to the build.
   steps=$(sed -n '/^  tar -xzf gzpeek-/,/^  cmake --build build$/p' "$top/THIRD-PARTY-NOTICES")
   [ -n "$steps" ] || fail "the notices give no steps to relink gzpeek"

@@ -33,15 +33,12 @@ packaging/source-date-epoch.sh >"$first/SOURCE_DATE_EPOCH"
 # The files a release holds, and no others.
 version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 tarball=gzpeek-$version.tar.gz
-# One .deb per architecture, each tried under the emulator that runs its gzpeek here.
-deb_architectures=(amd64 arm64 armhf i386)
-debs=()
-for architecture in "${deb_architectures[@]}"; do
+# A .deb and a Linux tarball for each machine that the release ships.
+mapfile -t shipped < <(machines --shipped)
+debs=() linux_tarballs=()
+for architecture in "${shipped[@]}"; do
   debs+=("gzpeek_${version}_$architecture.deb")
-done
-linux_tarballs=()
-for machine in "${static_machines[@]}"; do
-  linux_tarballs+=("gzpeek-$version-linux-$machine.tar.gz")
+  linux_tarballs+=("gzpeek-$version-linux-$(machine_fact "$architecture" tarball).tar.gz")
 done
 glibc_source=$(cd "$first/dist" && ls glibc-source_*_all.deb)
 # Both lists in byte order: the caller's locale may collate otherwise.
@@ -176,15 +173,15 @@ artifact_checks() {
     { cat "$scratch/npm.log"; fail "npm ci of the SBOM check failed"; }
   (cd "$first/dist" && node "$sbom_check/validate.cjs" ./*.cdx.json) || fail "an SBOM is not valid CycloneDX 1.6"
 
-  for architecture in "${deb_architectures[@]}"; do
+  for architecture in "${shipped[@]}"; do
     deb=gzpeek_${version}_$architecture.deb
-    read -ra launcher <<<"$(emulator_of "$architecture")"
+    read -ra launcher <<<"$(machine_fact "$architecture" emulator)"
     tests/deb_test.sh "$first/dist/$deb" "$architecture" DEBIAN_FLAGS "${launcher[@]}" ||
       fail "the released $deb fails as its users would try it"
     echo "release test: $deb is $(stat -c %s "$first/dist/$deb") bytes, Depends: $(dpkg-deb -f "$first/dist/$deb" Depends)"
     dpkg-deb -x "$first/dist/$deb" "$scratch/deb-$architecture"
     packaging/checks/sbom_test.sh "$first/dist/$deb.cdx.json" "$scratch/deb-$architecture/usr/bin/gzpeek" \
-      "$first/build/$(deb_preset "$architecture")/gzpeek.map" "zlib1g:$architecture" --depends "$(dpkg-deb -f "$first/dist/$deb" Depends)"
+      "$first/$(deb_build "$architecture")/gzpeek.map" "zlib1g:$architecture" --depends "$(dpkg-deb -f "$first/dist/$deb" Depends)"
   done
   for system in win32 win64; do
     packaging/checks/sbom_test.sh "$first/dist/gzpeek-$version-$system.zip.cdx.json" \
@@ -194,12 +191,15 @@ artifact_checks() {
   done
 }
 
-# The end-to-end driver for each tarball's machine: the port presets' own.
-declare -A driver_preset=([x86_64]=dev [i686]=linux-i386 [aarch64]=linux-arm64 [armhf]=linux-armhf)
+# The end-to-end driver for each tarball's machine: its test leg's preset (dev for
+# this machine's own).
+driver_preset() {
+  if [ "$1" = "$(dpkg --print-architecture)" ]; then echo dev; else echo "linux-$1"; fi
+}
 linux_tarball_checks() {
-  local machine preset pids=() failed=0
-  for machine in "${static_machines[@]}"; do
-    preset=${driver_preset[$machine]}
+  local architecture machine preset pids=() failed=0
+  for architecture in "${shipped[@]}"; do
+    preset=$(driver_preset "$architecture")
     (cmake --preset "$preset" -B "$scratch/driver-$preset" &&
       cmake --build "$scratch/driver-$preset" --target gzpeek_e2e_tests) >"$scratch/driver-$preset.log" 2>&1 &
     pids+=("$!")
@@ -207,10 +207,11 @@ linux_tarball_checks() {
   for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
   [ "$failed" -eq 0 ] || { tail -n 40 "$scratch"/driver-*.log; fail "building an end-to-end driver failed"; }
   pids=()
-  for machine in "${static_machines[@]}"; do
+  for architecture in "${shipped[@]}"; do
+    machine=$(machine_fact "$architecture" tarball)
     packaging/checks/linux_tarball_test.sh "$first/dist/gzpeek-$version-linux-$machine.tar.gz" "$machine" \
-      "$first/build/$(static_preset "$machine")" "$first/dist/$glibc_source" \
-      --driver "$scratch/driver-${driver_preset[$machine]}/bin/gzpeek_e2e_tests" --source "$first/dist/$tarball" \
+      "$first/$(static_build "$architecture")" "$first/dist/$glibc_source" \
+      --driver "$scratch/driver-$(driver_preset "$architecture")/bin/gzpeek_e2e_tests" --source "$first/dist/$tarball" \
       >"$scratch/tarball-$machine.log" 2>&1 &
     pids+=("$!")
   done

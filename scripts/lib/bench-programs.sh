@@ -3,7 +3,7 @@
 #
 #   bench_purposes, bench_presets
 #     The purposes (scripts/lib/packages.txt) whose packages the shipped programs and
-#     the C yardsticks need, and the presets that build the programs: linux-static-x86_64 and
+#     the C yardsticks need, and the presets that build the programs: linux-static and
 #     release-deb, and with them both Windows ones unless GZPEEK_SKIP_WINDOWS=1.
 #
 #   build_presets PRESET...
@@ -14,7 +14,7 @@
 #     under DIR; the .deb's gzpeek is then DIR/root/usr/bin/gzpeek.
 
 bench_purposes=(bench-programs)
-bench_presets=(linux-static-x86_64 release-deb)
+bench_presets=(linux-static release-deb)
 if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
   bench_purposes+=(bench-windows)
   bench_presets+=(windows-release windows64-release)

@@ -16,9 +16,24 @@
 #     A leg with more to say than that it passed writes one line to the file that
 #     GZPEEK_LEG_RESULT names, where set.
 
+. "$(dirname "${BASH_SOURCE[0]}")/../../cmake/machines.sh"
+
+# Each other machine of cmake/machines.txt has a leg, linux-ARCH: the emulated ones
+# (longer) start after dist, those that run natively near the end.
+port_legs_emulated=() port_legs_native=()
+for machine in $(machines --all); do
+  [ "$machine" != "$(dpkg --print-architecture)" ] || continue
+  if [ -n "$(machine_fact "$machine" emulator)" ]; then
+    port_legs_emulated+=("linux-$machine")
+  else
+    port_legs_native+=("linux-$machine")
+  fi
+done
 # shellcheck disable=SC2034 # read by the scripts that source this file
-legs=(release source-builds windows64 windows lint fuzz dist linux-s390x linux-arm64 linux-armhf
-  native linux-i386-asan asan linux-i386 large-memory)
+port_legs=("${port_legs_emulated[@]}" "${port_legs_native[@]}")
+# shellcheck disable=SC2034 # read by the scripts that source this file
+legs=(release source-builds windows64 windows lint fuzz dist "${port_legs_emulated[@]}"
+  native linux-i386-asan asan "${port_legs_native[@]}" large-memory)
 
 leg_alone() {
   [ "$1" = large-memory ]
@@ -32,11 +47,17 @@ leg_title() {
   asan) echo "AddressSanitizer and UndefinedBehaviorSanitizer build" ;;
   release) echo "two releases compared, reprotest's rebuild, the Linux tarballs tried, a packager's builds of the source tarball, under en_US.UTF-8" ;;
   fuzz) echo "short fuzzing runs, 60 s per target, without a finding" ;;
-  linux-i386) echo "32-bit x86 Linux build, run natively" ;;
-  linux-i386-asan) echo "32-bit x86 Linux build with AddressSanitizer and UndefinedBehaviorSanitizer" ;;
-  linux-arm64) echo "aarch64 Linux build, tests under qemu-aarch64" ;;
-  linux-armhf) echo "32-bit ARM (armhf) Linux build, tests under qemu-arm" ;;
-  linux-s390x) echo "big-endian s390x Linux build, tests under qemu-s390x" ;;
+  linux-i386-asan) echo "$(machine_fact i386 title) Linux build with AddressSanitizer and UndefinedBehaviorSanitizer" ;;
+  linux-*)
+    machine_fact "${1#linux-}" title >/dev/null 2>&1 || return 1
+    local emulator
+    emulator=$(machine_fact "${1#linux-}" emulator)
+    if [ -n "$emulator" ]; then
+      echo "$(machine_fact "${1#linux-}" title) Linux build, tests under $emulator"
+    else
+      echo "$(machine_fact "${1#linux-}" title) Linux build, run natively"
+    fi
+    ;;
   windows) echo "32-bit Windows build (MinGW-w64), tests under Wine" ;;
   windows64) echo "64-bit Windows build (MinGW-w64), tests under Wine's 64-bit side" ;;
   large-memory) echo "the case that fills 4 GiB, with nothing beside it" ;;
@@ -84,7 +105,7 @@ leg_run() {
     by_preset dev && ctest --preset dev-builds-afresh -j "$CTEST_PARALLEL_LEVEL" &&
       scripts/run-example.sh
     ;;
-  dist | asan | linux-i386 | linux-i386-asan | linux-arm64 | linux-armhf) by_preset "$1" ;;
+  dist | asan | linux-i386-asan) by_preset "$1" ;;
   large-memory) by_preset dev dev-large-memory ;;
   release)
     local locale_dir
@@ -93,8 +114,14 @@ leg_run() {
     ;;
   fuzz) scripts/fuzz.sh 60 ;;
   source-builds) scripts/source-builds.sh ;;
-  linux-s390x) scripts/unpack-s390x-zlib.sh && by_preset linux-s390x ;;
   windows | windows64) windows_leg "$1" ;;
+  linux-*)
+    machine_fact "${1#linux-}" zlib >/dev/null 2>&1 || return 1
+    if [ "$(machine_fact "${1#linux-}" zlib)" = unpacked ]; then
+      scripts/unpack-zlib.sh "${1#linux-}" || return 1
+    fi
+    by_preset "$1"
+    ;;
   *) return 1 ;;  # leg.sh names the legs to whoever asks for another
   esac
 }

@@ -21,7 +21,7 @@
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
-. tests/lib/data-line.sh
+. checks/lib/data-line.sh
 
 releases=("$@")
 [ ${#releases[@]} -gt 0 ] || releases=(bullseye trixie)

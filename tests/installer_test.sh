@@ -9,10 +9,10 @@
 # The fresh prefix is a copy of PRISTINE_PREFIX (cmake/wine-prefix.sh).
 set -eu -o pipefail
 
-build=$1 version=$2 system=$3 wine=$4 pristine=$5
+build=$1 version=$2 system=$3 wine=$4 pristine=$5 msi_script=$6
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib/wine-msi.sh"
-. "$here/lib/install.sh"
+. "$here/../checks/lib/wine-msi.sh"
+. "$here/../checks/lib/install.sh"
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 export WINEARCH=$system
@@ -35,7 +35,7 @@ printf 'higher' >>"$work/stage-$higher/gzpeek.exe"  # a trailing overlay: still 
 for v in "$version" "$higher"; do
   cmake -DSTAGE="$work/stage-$v" -DVERSION="$v" -DSYSTEM="$system" \
     "-DMANUFACTURER=The gzpeek developers" "-DDESCRIPTION=gzpeek" \
-    -DOUTPUT="$work/gzpeek-$v.msi" -P "$here/../packaging/GzpeekMsi.cmake" >"$work/msi-$v.log" 2>&1 ||
+    -DOUTPUT="$work/gzpeek-$v.msi" -P "$msi_script" >"$work/msi-$v.log" 2>&1 ||
     { cat "$work/msi-$v.log" >&2; fail "building the $v package failed"; }
 done
 
@@ -63,7 +63,7 @@ done
 [ "$(system_path)" = "$path_before;C:\\Program Files\\gzpeek\\" ] ||
   fail "the system PATH is $(system_path), not the earlier one with the folder at its end"
 why=$(one_installed) || fail "listed as installed: $why"
-"$here/example_test.sh" --crlf "$folder/gzpeek.exe" "$wine" >/dev/null
+"$here/../checks/example_test.sh" --crlf "$folder/gzpeek.exe" "$wine" >/dev/null
 expected=$(cd "$work/anywhere" && "$wine" "$folder/gzpeek.exe" | od -c)
 [[ $expected == *'\r  \n'* ]] || fail "gzpeek.exe wrote no CR LF: $expected"
 [ "$(by_name | od -c)" = "$expected" ] || fail "a new cmd /c gzpeek printed $(by_name | od -c)"

@@ -10,14 +10,14 @@
 # The link mode is how the build linked gzpeek: every library shared, or GCC's C++
 # runtime built in with glibc and zlib shared. DEBIAN_FLAGS says the build took
 # dpkg-buildflags' hardening (GZPEEK_DEBIAN_BUILD_FLAGS), OWN_FLAGS that the packager
-# chose the flags; tests/deb_test.sh then tries the .deb as its users would.
+# chose the flags; checks/deb_test.sh then tries the .deb as its users would.
 #   package_test.sh ZIP BUILD_DIR VERSION win32|win64 LAUNCHER...
 set -eu -o pipefail
 
 generator=$1 build=$2 version=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib/install.sh"
+. "$here/../checks/lib/install.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -78,7 +78,7 @@ DEB)
   # Debian's manual page is for Debian's users: nothing of the Windows installers.
   manual=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/gzpeek.1.gz | zcat)
   ! grep -qiE 'msiexec|\.msi\b|PowerShell' <<<"$manual" || fail "the manual page speaks of Windows installers"
-  "$here/deb_test.sh" "$deb" "$architecture" "$flags" "$@"
+  "$here/../checks/deb_test.sh" "$deb" "$architecture" "$flags" "$@"
   ;;
 ZIP)
   system=$1
@@ -101,7 +101,7 @@ ZIP)
     grep -qw -- "$word" "$top/README.txt" || fail "README.txt says nothing of $word"
   done
   ! grep -qE 'cat -v|od -c|\| *gzip' "$top/README.txt" || fail "README.txt shows commands that Windows lacks"
-  "$here/example_test.sh" --crlf "$top/gzpeek.exe" "$@"
+  "$here/../checks/example_test.sh" --crlf "$top/gzpeek.exe" "$@"
   ;;
 *)
   fail "unknown generator $generator"

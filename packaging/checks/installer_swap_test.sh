@@ -11,8 +11,8 @@ set -eu -o pipefail
 declare -A msi_of=([win32]=$(realpath "$1") [win64]=$(realpath "$2"))
 wine=$3 pristine=$4
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../tests/lib/wine-msi.sh"
-. "$here/../../tests/lib/data-line.sh"
+. "$here/../../checks/lib/wine-msi.sh"
+. "$here/../../checks/lib/data-line.sh"
 work=$(mktemp -d)
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' WINEARCH=win64
 cleanup() {

@@ -12,7 +12,7 @@
 #   libc6-dev:ARCH (none of the cross toolchains' libc6-dev-ARCH-cross), at the
 #   version of the release's glibc-source, which is byte for byte the package that
 #   apt's index names;
-# - the notices hold what tests/notices_test.sh asks, glibc's source included, and
+# - the notices hold what checks/notices_test.sh asks, glibc's source included, and
 #   its SBOM, TARBALL.cdx.json beside it, what packaging/checks/sbom_test.sh asks;
 # - it prints the example's line in an empty root under env -i: chroot for the machines
 #   that run natively (as root; skipped in one line otherwise), its qemu-user with an
@@ -125,7 +125,7 @@ linked=$(dpkg-query -W -f='${Version}' "libc6-dev:$architecture")
 [ "$linked" = "$source_version" ] ||
   fail "it links glibc $linked, but the release's glibc-source is $source_version"
 
-"$sources/tests/notices_test.sh" "$build/gzpeek.map" --file "$top/THIRD-PARTY-NOTICES" --glibc-source "$glibc_source"
+"$sources/checks/notices_test.sh" "$build/gzpeek.map" --file "$top/THIRD-PARTY-NOTICES" --glibc-source "$glibc_source"
 "$here/sbom_test.sh" "$tarball.cdx.json" "$program" "$build/gzpeek.map" "zlib1g-dev:$architecture" \
   --notices "$top/THIRD-PARTY-NOTICES"
 
@@ -133,13 +133,13 @@ linked=$(dpkg-query -W -f='${Version}' "libc6-dev:$architecture")
 mkdir "$work/empty"
 if [ -n "$qemu" ]; then
   emulator=$(command -v "$qemu") || fail "$qemu (package qemu-user) is needed to run it"
-  "$sources/tests/example_test.sh" "$program" env -i "$emulator" -L "$work/empty" ||
+  "$sources/checks/example_test.sh" "$program" env -i "$emulator" -L "$work/empty" ||
     fail "under env -i $qemu -L EMPTY, it does not print the example's line"
   echo "tarball: $name: prints the example's line under env -i $qemu -L EMPTY"
 elif [ "$(id -u)" -eq 0 ]; then
   # The root holds gzpeek and the input; chroot starts gzpeek in its top folder.
   cp "$program" "$sources/examples/input.txt.gz" "$work/empty/"
-  "$sources/tests/example_test.sh" /gzpeek env -i "$(command -v chroot)" "$work/empty" ||
+  "$sources/checks/example_test.sh" /gzpeek env -i "$(command -v chroot)" "$work/empty" ||
     fail "in an empty chroot under env -i, it does not print the example's line"
   rm "$work/empty/gzpeek" "$work/empty/input.txt.gz"
   echo "tarball: $name: prints the example's line in an empty chroot under env -i"
@@ -188,7 +188,7 @@ if [ -n "$source_tarball" ] && [ "$architecture" = "$(dpkg --print-architecture)
   for file in crt1.o libc.a; do
     grep -qxF "LOAD $glibc/lib/$file" "$relinked_map" || fail "the relinked gzpeek took no $file from the other glibc"
   done
-  "$sources/tests/example_test.sh" "$relinked" || fail "the relinked gzpeek does not print the example's line"
+  "$sources/checks/example_test.sh" "$relinked" || fail "the relinked gzpeek does not print the example's line"
   echo "tarball: $name: the notices' steps relink gzpeek against another glibc"
 fi
 echo "tarball: $name: $(stat -c %s "$tarball") bytes; ABI tag Linux $kernel; $file_line"

@@ -11,7 +11,7 @@
 set -eu -o pipefail
 
 tarball=$1
-. "$(cd "$(dirname "$0")" && pwd)/../../tests/lib/install.sh"
+. "$(cd "$(dirname "$0")" && pwd)/../../checks/lib/install.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -67,7 +67,7 @@ packager_build() {
   done
   # The packager's LDFLAGS reached the link: -z now.
   [[ $dynamic == *"(FLAGS_1)"*"Flags:"*NOW* ]] || fail "$name: gzpeek lacks the packager's -Wl,-z,now"
-  "$source/tests/example_test.sh" "$stage/usr/bin/gzpeek" >/dev/null ||
+  "$source/checks/example_test.sh" "$stage/usr/bin/gzpeek" >/dev/null ||
     fail "$name: the installed gzpeek fails the example"
   echo "packager: $name: gzpeek installed under DESTDIR, linked with shared zlib, libstdc++ and glibc, with the packager's flags"
 }

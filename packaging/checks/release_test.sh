@@ -14,7 +14,7 @@
 set -eu -o pipefail
 cd "$(dirname "$0")/../.."
 . packaging/release-presets.sh
-. tests/lib/data-line.sh
+. checks/lib/data-line.sh
 
 fail() {
   echo "release test: $*" >&2
@@ -176,7 +176,7 @@ artifact_checks() {
   for architecture in "${shipped[@]}"; do
     deb=gzpeek_${version}_$architecture.deb
     read -ra launcher <<<"$(machine_fact "$architecture" emulator)"
-    tests/deb_test.sh "$first/dist/$deb" "$architecture" DEBIAN_FLAGS "${launcher[@]}" ||
+    checks/deb_test.sh "$first/dist/$deb" "$architecture" DEBIAN_FLAGS "${launcher[@]}" ||
       fail "the released $deb fails as its users would try it"
     echo "release test: $deb is $(stat -c %s "$first/dist/$deb") bytes, Depends: $(dpkg-deb -f "$first/dist/$deb" Depends)"
     dpkg-deb -x "$first/dist/$deb" "$scratch/deb-$architecture"

@@ -65,8 +65,10 @@ unmount_all() {
   local point
   for point in ${mounted[@]+"${mounted[@]}"}; do umount "$point" 2>/dev/null || true; done
 }
-# in_root ROOT COMMAND...: runs COMMAND in ROOT with /proc mounted, a clean environment,
-# and an address space of at most 3 GiB.
+# in_root ROOT COMMAND...: runs COMMAND in ROOT with /proc mounted, a clean environment
+# but for the leg's share of the cores (which the README's cmake --build and ctest
+# read from CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL), and an address space
+# of at most 3 GiB.
 in_root() {
   local root=$1
   shift
@@ -74,8 +76,11 @@ in_root() {
     mount -t proc proc "$root/proc"
     mounted+=("$root/proc")
   fi
+  local share=()
+  [ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] || share+=("CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL")
+  [ -z "${CTEST_PARALLEL_LEVEL:-}" ] || share+=("CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL")
   prlimit --as=3221225472 chroot "$root" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin \
-    HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+    HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive ${share[@]+"${share[@]}"} "$@"
 }
 leave_root() {
   umount "$1/proc" 2>/dev/null || true

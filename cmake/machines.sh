@@ -55,5 +55,7 @@ machine_of_tarball() {
 }
 
 machine_static_pie() {
-  dpkg -L "libc6-dev:$1" 2>/dev/null | grep -q '/rcrt1\.o$'
+  # grep reads the whole list: with -q, dpkg -L could die of SIGPIPE and a caller's
+  # pipefail take that for "no".
+  dpkg -L "libc6-dev:$1" 2>/dev/null | grep '/rcrt1\.o$' >/dev/null
 }

@@ -21,14 +21,18 @@
 # Each other machine of cmake/machines.txt has a leg, linux-ARCH: the emulated ones
 # (longer) start after dist, those that run natively near the end.
 port_legs_emulated=() port_legs_native=()
-for machine in $(machines --all); do
-  [ "$machine" != "$(dpkg --print-architecture)" ] || continue
-  if [ -n "$(machine_fact "$machine" emulator)" ]; then
-    port_legs_emulated+=("linux-$machine")
-  else
-    port_legs_native+=("linux-$machine")
-  fi
-done
+add_port_legs() {
+  local machine
+  for machine in $(machines --all); do
+    [ "$machine" != "$(dpkg --print-architecture)" ] || continue
+    if [ -n "$(machine_fact "$machine" emulator)" ]; then
+      port_legs_emulated+=("linux-$machine")
+    else
+      port_legs_native+=("linux-$machine")
+    fi
+  done
+}
+add_port_legs
 # shellcheck disable=SC2034 # read by the scripts that source this file
 port_legs=("${port_legs_emulated[@]}" "${port_legs_native[@]}")
 # shellcheck disable=SC2034 # read by the scripts that source this file
@@ -49,7 +53,7 @@ leg_title() {
   fuzz) echo "short fuzzing runs, 60 s per target, without a finding" ;;
   linux-i386-asan) echo "$(machine_fact i386 title) Linux build with AddressSanitizer and UndefinedBehaviorSanitizer" ;;
   linux-*)
-    machine_fact "${1#linux-}" title >/dev/null 2>&1 || return 1
+    [[ " ${port_legs[*]} " == *" $1 "* ]] || return 1
     local emulator
     emulator=$(machine_fact "${1#linux-}" emulator)
     if [ -n "$emulator" ]; then
@@ -116,7 +120,7 @@ leg_run() {
   source-builds) scripts/source-builds.sh ;;
   windows | windows64) windows_leg "$1" ;;
   linux-*)
-    machine_fact "${1#linux-}" zlib >/dev/null 2>&1 || return 1
+    [[ " ${port_legs[*]} " == *" $1 "* ]] || return 1
     if [ "$(machine_fact "${1#linux-}" zlib)" = unpacked ]; then
       scripts/unpack-zlib.sh "${1#linux-}" || return 1
     fi

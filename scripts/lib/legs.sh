@@ -84,11 +84,13 @@ utf8_locale() {
   echo "$dir"
 }
 
-# by_preset CONFIGURE_PRESET [TEST_PRESET]: configures, builds and tests by presets,
-# as the preset's workflow would, but with the leg's share of the cores: a workflow
-# takes no -j, and a preset's fixed "jobs" would win over CTEST_PARALLEL_LEVEL.
+# by_preset CONFIGURE_PRESET [TEST_PRESET]: configures afresh, builds and tests by
+# presets, as the preset's workflow would, but with the leg's share of the cores: a
+# workflow takes no -j, and a preset's fixed "jobs" would win over
+# CTEST_PARALLEL_LEVEL. Afresh: a build folder configured by an older checkout (another
+# toolchain file, say) must not decide what the leg builds.
 by_preset() {
-  cmake --preset "$1" &&
+  cmake --fresh --preset "$1" &&
     cmake --build --preset "$1" -j "${CMAKE_BUILD_PARALLEL_LEVEL:?}" &&
     ctest --preset "${2:-$1}" -j "${CTEST_PARALLEL_LEVEL:?}"
 }

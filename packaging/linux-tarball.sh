@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Packs a Linux tarball of the release: gzpeek-VERSION-linux-MACHINE.tar.gz, one folder
 # of that name holding the static program built for ARCHITECTURE, a machine of
-# cmake/machines.txt whose tarball is named MACHINE (stripped as the .debs' is), its manual page, LICENSE, THIRD-PARTY-NOTICES and a README for that download,
-# every text with LF line ends. Files, times and owners are those of SOURCE_DATE_EPOCH
+# cmake/machines.txt whose tarball is named MACHINE (stripped as the .debs' is), its
+# manual page, LICENSE, THIRD-PARTY-NOTICES and a README for that download, every text
+# with LF line ends. Files, times and owners are those of SOURCE_DATE_EPOCH
 # and root, so that two releases give the same bytes.
 #
 #   linux-tarball.sh ARCHITECTURE VERSION GLIBC_SOURCE_DEB OUTPUT_DIR
 #
 # Its build folder (static_build in release-presets.sh) must be built;
-# GLIBC_SOURCE_DEB is the release's copy of
-# glibc's source, which the notices and the README name.
+# GLIBC_SOURCE_DEB is the release's copy of glibc's source, which the notices and the
+# README name.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . packaging/release-presets.sh

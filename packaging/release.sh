@@ -3,10 +3,10 @@
 # Debian package (glibc and zlib shared, GCC's C++ runtime built in, Debian's
 # hardening flags), built by Debian's compiler for it, and a Linux tarball with a
 # fully static program (glibc, GCC's runtime and zlib built in); glibc's complete
-# source, Debian's glibc-source package, as the archive serves it; the 32-bit and 64-bit Windows zips and installers (MSI); a
-# CycloneDX SBOM beside each program (ARTIFACT.cdx.json), the source tarball and
-# SHA256SUMS over them. Two runs on the same sources, at other paths and times, give
-# the same bytes.
+# source, Debian's glibc-source package, as the archive serves it; the 32-bit and
+# 64-bit Windows zips and installers (MSI); a CycloneDX SBOM beside each program
+# (ARTIFACT.cdx.json), the source tarball and SHA256SUMS over them. Two runs on the
+# same sources, at other paths and times, give the same bytes.
 #
 #   packaging/release.sh
 #
@@ -65,16 +65,15 @@ step() {
   fi
 }
 
-# Programs and packages: for each machine a .deb's program and a tarball's, each in
-# a build folder of its own.
+# Programs and packages. build_for PRESET ARCHITECTURE DIR: one of a machine's two
+# programs, the .deb's and the tarball's, each in a build folder of its own.
+build_for() {
+  step "configuring $3 (preset $1 for $2)" configure_for_machine "$1" "$2" "$3"
+  step "building $3" cmake --build "$3"
+}
 for architecture in "${shipped[@]}"; do
-  for kind in deb static; do
-    preset=release-deb
-    [ "$kind" = deb ] || preset=linux-static
-    dir=$("${kind}_build" "$architecture")
-    step "configuring $dir (preset $preset for $architecture)" configure_for_machine "$preset" "$architecture" "$dir"
-    step "building $dir" cmake --build "$dir"
-  done
+  build_for release-deb "$architecture" "$(deb_build "$architecture")"
+  build_for linux-static "$architecture" "$(static_build "$architecture")"
 done
 for preset in windows-release windows64-release; do
   step "configuring preset $preset" cmake --fresh --preset "$preset"

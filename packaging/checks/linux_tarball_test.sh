@@ -19,9 +19,10 @@
 #   empty -L root for the others;
 # - with --driver, the whole end-to-end suite passes against it: DRIVER is
 #   gzpeek_e2e_tests built for the same machine, run natively or under qemu-user;
-# - with --source SOURCE_TARBALL, for this machine's own, the notices' steps for relinking gzpeek
-#   against another glibc, run word for word on a glibc of libc6-dev's files copied
-#   into a folder of its own, give a gzpeek linked from that folder, which runs.
+# - with --source SOURCE_TARBALL, for this machine's own tarball, the notices' steps
+#   for relinking gzpeek against another glibc, run word for word on a glibc of
+#   libc6-dev's files copied into a folder of its own, give a gzpeek linked from that
+#   folder, which runs.
 #
 #   linux_tarball_test.sh TARBALL MACHINE BUILD_DIR GLIBC_SOURCE_DEB
 #                         [--driver DRIVER] [--source SOURCE_TARBALL]

@@ -15,7 +15,7 @@ set -eu -o pipefail
 deb=$1 architecture=$2 flags=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../cmake/machines.sh"
+. "$here/../scripts/lib/machines.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {

@@ -3,7 +3,7 @@
 # Only a build with tests runs anything: building gzpeek.exe alone needs no Wine.
 if(CMAKE_CROSSCOMPILING AND WIN32 AND gzpeek_tests AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(GZPEEK_WINE wine REQUIRED)
-  set(GZPEEK_WINE_PREFIX_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/wine-prefix.sh")
+  set(GZPEEK_WINE_PREFIX_SCRIPT "${PROJECT_SOURCE_DIR}/scripts/lib/wine-prefix.sh")
   # Every fresh prefix of the build is a copy of this one, which nothing runs in; the
   # presets keep one per word size under build/, for all the builds of a checkout.
   set(GZPEEK_WINE_PRISTINE_PREFIX "${PROJECT_BINARY_DIR}/wine-prefix-pristine" CACHE PATH

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packs a Linux tarball of the release: gzpeek-VERSION-linux-MACHINE.tar.gz, one folder
 # of that name holding the static program built for ARCHITECTURE, a machine of
-# cmake/machines.txt whose tarball is named MACHINE (stripped as the .debs' is), its
+# machines.txt whose tarball is named MACHINE (stripped as the .debs' is), its
 # manual page, LICENSE, THIRD-PARTY-NOTICES and a README for that download, every text
 # with LF line ends. Files, times and owners are those of SOURCE_DATE_EPOCH
 # and root, so that two releases give the same bytes.

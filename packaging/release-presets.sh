@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Sourced by release.sh and the release checks: where each program a release ships is
-# built, and how. The Linux machines are those of cmake/machines.txt that it ships.
+# built, and how. The Linux machines are those of machines.txt that it ships.
 #
 #   deb_build ARCHITECTURE, static_build ARCHITECTURE
 #     The build folder of a Debian architecture's .deb (preset release-deb) and of its
@@ -10,7 +10,7 @@
 #     Configures PRESET afresh for that machine in DIR.
 #   windows_preset win32|win64
 #     The preset of that Windows zip and MSI, which builds in build/PRESET.
-. "$(dirname "${BASH_SOURCE[0]}")/../cmake/machines.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/machines.sh"
 
 deb_build() {
   echo "build/release-deb-$1"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes a release in dist/: for each machine of cmake/machines.txt that it ships, a
+# Makes a release in dist/: for each machine of machines.txt that it ships, a
 # Debian package (glibc and zlib shared, GCC's C++ runtime built in, Debian's
 # hardening flags), built by Debian's compiler for it, and a Linux tarball with a
 # fully static program (glibc, GCC's runtime and zlib built in); glibc's complete

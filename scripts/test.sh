@@ -5,7 +5,7 @@
 # build/legs/LEG.log, and ends with one line per leg with its time.
 #
 # GZPEEK_SKIP_LINUX_PORTS=1 leaves out the legs of the other machines of
-# cmake/machines.txt (linux-ARCH), and
+# machines.txt (linux-ARCH), and
 # GZPEEK_SKIP_WINDOWS=1 the Windows legs (each with its packages); the last lines then
 # say which did not run.
 set -eu -o pipefail
@@ -25,10 +25,20 @@ for leg in "${legs[@]}"; do
   esac
   chosen+=("$leg")
 done
-[ "$skip_ports" = 1 ] && not_run+=("${port_legs[*]} and linux-i386-asan (GZPEEK_SKIP_LINUX_PORTS=1)")
+[ "$skip_ports" = 1 ] && not_run+=("${port_legs[*]} (GZPEEK_SKIP_LINUX_PORTS=1)")
 [ "$skip_windows" = 1 ] && not_run+=("Windows suites (GZPEEK_SKIP_WINDOWS=1)")
 # Every package up front, in one go: the legs then install nothing beside each other.
+# So too the zlib of a machine that unpacks it, whose download adds an architecture to
+# dpkg and renews apt's lists: beside a leg that asks apt, that leg would fail.
 require_purposes "${chosen[@]}"
+for leg in "${chosen[@]}"; do
+  case "$leg" in
+  linux-*)
+    machine=$(leg_machine "$leg")
+    if [ "$(machine_fact "$machine" zlib)" = unpacked ]; then scripts/unpack-zlib.sh "$machine"; fi
+    ;;
+  esac
+done
 
 # Legs side by side, a third as many as there are cores (two at least); each builds
 # and tests with twice its share of the cores, since no leg keeps its share busy.

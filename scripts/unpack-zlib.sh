@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Unpacks the zlib of a machine whose zlib cannot be installed here (zlib "unpacked" in
-# cmake/machines.txt) into build/zlib-ARCH, where its builds look for it. The archive
+# machines.txt) into build/zlib-ARCH, where its builds look for it. The archive
 # holds its zlib1g-dev:ARCH at another version than the machine's own zlib, and
 # multiarch packages of one name must match, so it cannot be installed beside it.
 #

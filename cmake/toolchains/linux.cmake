@@ -1,4 +1,4 @@
-# A Linux build for the machine of cmake/machines.txt that GZPEEK_MACHINE names (its
+# A Linux build for the machine of machines.txt that GZPEEK_MACHINE names (its
 # Debian architecture), with Debian's compilers for its triplet; without one, for this
 # machine. A machine with an emulator is cross-compiled, its programs run under it.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES GZPEEK_MACHINE)  # try_compile reads this file too

@@ -3,7 +3,8 @@
 #
 #   packages_for PURPOSE...
 #     Prints the packages that the purposes need, one a line, each once, in the order
-#     scripts/lib/packages.txt names them (the one list of them).
+#     scripts/lib/packages.txt names them (the one list of them), followed by what
+#     the rows of machines.txt add (machine_purposes).
 #
 #   packages_into ARRAY PURPOSE...
 #     Sets the array named ARRAY to packages_for's list; exits if a purpose is unknown.
@@ -26,13 +27,17 @@
 #     DIR, once: for libraries of an architecture that cannot be installed beside the
 #     machine's own.
 
+. "$(dirname "${BASH_SOURCE[0]}")/machines.sh"
+
 packages_for() {
-  local list
+  local list lines
   list="$(dirname "${BASH_SOURCE[0]}")/packages.txt"
-  awk -v wanted="$*" '
+  # The list, then the lines that follow from the machines' rows.
+  lines=$(cat "$list" && machine_purposes) || return 1
+  awk -v wanted="$*" -v list="$list" '
     !/^[[:space:]]*(#|$)/ { for (i = 2; i <= NF; i++) words[$1] = words[$1] " " $i }
     function add(purpose,   n, w, i) {
-      if (!(purpose in words)) { print "gzpeek: no purpose " purpose " in " FILENAME > "/dev/stderr"; failed = 1; return }
+      if (!(purpose in words)) { print "gzpeek: no purpose " purpose " in " list " or machines.txt" > "/dev/stderr"; failed = 1; return }
       if (purpose in taken) return
       taken[purpose] = 1
       n = split(words[purpose], w, " ")
@@ -44,7 +49,7 @@ packages_for() {
       n = split(wanted, p, " ")
       for (i = 1; i <= n; i++) add(p[i])
       exit failed
-    }' "$list"
+    }' <<<"$lines"
 }
 
 packages_into() {

@@ -16,28 +16,29 @@
 #     A leg with more to say than that it passed writes one line to the file that
 #     GZPEEK_LEG_RESULT names, where set.
 
-. "$(dirname "${BASH_SOURCE[0]}")/../../cmake/machines.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/machines.sh"
 
-# Each other machine of cmake/machines.txt has a leg, linux-ARCH: the emulated ones
-# (longer) start after dist, those that run natively near the end.
-port_legs_emulated=() port_legs_native=()
-add_port_legs() {
-  local machine
-  for machine in $(machines --all); do
-    [ "$machine" != "$(dpkg --print-architecture)" ] || continue
-    if [ -n "$(machine_fact "$machine" emulator)" ]; then
-      port_legs_emulated+=("linux-$machine")
-    else
-      port_legs_native+=("linux-$machine")
-    fi
-  done
+# The machine of a leg linux-ARCH or linux-ARCH-asan.
+leg_machine() {
+  local machine=${1#linux-}
+  echo "${machine%-asan}"
 }
-add_port_legs
-# shellcheck disable=SC2034 # read by the scripts that source this file
-port_legs=("${port_legs_emulated[@]}" "${port_legs_native[@]}")
+
+# Each other machine of machines.txt has its legs (machine_legs): the emulated ones
+# (longer) start after dist, those that run natively near the end.
+mapfile -t port_legs <<<"$(machine_legs)"
+port_legs_emulated=() port_legs_native=()
+for port_leg in "${port_legs[@]}"; do
+  if [ -n "$(machine_fact "$(leg_machine "$port_leg")" emulator)" ]; then
+    port_legs_emulated+=("$port_leg")
+  else
+    port_legs_native+=("$port_leg")
+  fi
+done
+unset port_leg
 # shellcheck disable=SC2034 # read by the scripts that source this file
 legs=(release source-builds windows64 windows lint fuzz dist "${port_legs_emulated[@]}"
-  native linux-i386-asan asan "${port_legs_native[@]}" large-memory)
+  native asan "${port_legs_native[@]}" large-memory)
 
 leg_alone() {
   [ "$1" = large-memory ]
@@ -51,15 +52,17 @@ leg_title() {
   asan) echo "AddressSanitizer and UndefinedBehaviorSanitizer build" ;;
   release) echo "two releases compared, reprotest's rebuild, the Linux tarballs tried, a packager's builds of the source tarball, under en_US.UTF-8" ;;
   fuzz) echo "short fuzzing runs, 60 s per target, without a finding" ;;
-  linux-i386-asan) echo "$(machine_fact i386 title) Linux build with AddressSanitizer and UndefinedBehaviorSanitizer" ;;
   linux-*)
     [[ " ${port_legs[*]} " == *" $1 "* ]] || return 1
-    local emulator
-    emulator=$(machine_fact "${1#linux-}" emulator)
-    if [ -n "$emulator" ]; then
-      echo "$(machine_fact "${1#linux-}" title) Linux build, tests under $emulator"
+    local machine emulator
+    machine=$(leg_machine "$1")
+    emulator=$(machine_fact "$machine" emulator)
+    if [[ $1 == *-asan ]]; then
+      echo "$(machine_fact "$machine" title) Linux build with AddressSanitizer and UndefinedBehaviorSanitizer, run natively"
+    elif [ -n "$emulator" ]; then
+      echo "$(machine_fact "$machine" title) Linux build, tests under $emulator"
     else
-      echo "$(machine_fact "${1#linux-}" title) Linux build, run natively"
+      echo "$(machine_fact "$machine" title) Linux build, run natively"
     fi
     ;;
   windows) echo "32-bit Windows build (MinGW-w64), tests under Wine" ;;
@@ -111,22 +114,27 @@ leg_run() {
     by_preset dev && ctest --preset dev-builds-afresh -j "$CTEST_PARALLEL_LEVEL" &&
       scripts/run-example.sh
     ;;
-  dist | asan | linux-i386-asan) by_preset "$1" ;;
+  dist | asan) by_preset "$1" ;;
   large-memory) by_preset dev dev-large-memory ;;
   release)
     local locale_dir
     locale_dir=$(utf8_locale) &&
-      LOCPATH=$locale_dir LC_ALL=en_US.UTF-8 packaging/checks/release_test.sh
+      LOCPATH=$locale_dir LC_ALL=en_US.UTF-8 checks/release_test.sh
     ;;
   fuzz) scripts/fuzz.sh 60 ;;
   source-builds) scripts/source-builds.sh ;;
   windows | windows64) windows_leg "$1" ;;
   linux-*)
     [[ " ${port_legs[*]} " == *" $1 "* ]] || return 1
-    if [ "$(machine_fact "${1#linux-}" zlib)" = unpacked ]; then
-      scripts/unpack-zlib.sh "${1#linux-}" || return 1
+    local machine preset=linux
+    machine=$(leg_machine "$1")
+    [[ $1 == *-asan ]] && preset=linux-asan
+    if [ "$(machine_fact "$machine" zlib)" = unpacked ]; then
+      scripts/unpack-zlib.sh "$machine" || return 1
     fi
-    by_preset "$1"
+    # Presets linux and linux-asan build for the machine that GZPEEK_MACHINE names, in
+    # build/linux-ARCH and build/linux-ARCH-asan.
+    GZPEEK_MACHINE=$machine by_preset "$preset"
     ;;
   *) return 1 ;;  # leg.sh names the legs to whoever asks for another
   esac

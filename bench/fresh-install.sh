@@ -8,20 +8,21 @@
 # install, reads the download and disk sizes apt reports, and times the install itself
 # (download, unpack, configure). Prints a Markdown table.
 #
-#   scripts/bench-fresh-install.sh [--update-docs]
+#   bench/fresh-install.sh [--update-figures]
 #
-# Needs root. --update-docs also writes the table, dated, to
-# docs/fresh-install-figures.md. The roots, about 10 GiB, are removed at the end.
+# Needs root. --update-figures also writes the table, dated, to
+# bench/fresh-install.md. The roots, about 10 GiB, are removed at the end.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 . scripts/lib/legs.sh
+. bench/lib/figures.sh
 
 docs=
 case "${1:-}" in
 '') ;;
---update-docs) docs=docs/fresh-install-figures.md ;;
-*) echo "usage: scripts/bench-fresh-install.sh [--update-docs]" >&2; exit 2 ;;
+--update-figures) docs=bench/fresh-install.md ;;
+*) echo "usage: bench/fresh-install.sh [--update-figures]" >&2; exit 2 ;;
 esac
 [ "$(id -u)" -eq 0 ] || { echo "bench: making a Debian root needs root" >&2; exit 1; }
 require_purposes fresh-install-bench
@@ -89,11 +90,8 @@ table=$(
 echo "$table"
 if [ -n "$docs" ]; then
   {
-    echo "# Fresh-install figures"
-    echo
-    echo "Measured on $(date -u +%F) at commit $(git rev-parse --short HEAD 2>/dev/null || echo '(no checkout)')"
-    echo "by \`scripts/bench-fresh-install.sh --update-docs\`, on $(nproc) cores: every package"
-    echo "that the test command's legs need, installed into a fresh minimal Debian 12 root"
+    figures_header "Fresh-install figures" bench/fresh-install.sh --update-figures
+    echo "Every package that the test command's legs need, installed into a fresh minimal Debian 12 root"
     echo "(debootstrap minbase, with the architectures $(tr '\n' ' ' <<<"$arches")added) from $archive."
     echo
     echo "$table"

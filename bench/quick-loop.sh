@@ -6,20 +6,21 @@
 # ctest --preset dev`. Prints a Markdown table of the median, the fastest and the
 # slowest run of each, against their targets (10 s and 2.5 s).
 #
-#   scripts/bench-quick-loop.sh [--update-docs] [RUNS]
+#   bench/quick-loop.sh [--update-figures] [RUNS]
 #
-# RUNS defaults to 5. --update-docs also writes the table, dated, to
-# docs/quick-loop-figures.md.
+# RUNS defaults to 5. --update-figures also writes the table, dated, to
+# bench/quick-loop.md.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
+. bench/lib/figures.sh
 
 runs=5 docs=
 for arg in "$@"; do
   case "$arg" in
-  --update-docs) docs=docs/quick-loop-figures.md ;;
+  --update-figures) docs=bench/quick-loop.md ;;
   [1-9]*) runs=$arg ;;
-  *) echo "usage: scripts/bench-quick-loop.sh [--update-docs] [RUNS]" >&2; exit 2 ;;
+  *) echo "usage: bench/quick-loop.sh [--update-figures] [RUNS]" >&2; exit 2 ;;
   esac
 done
 require_purposes quick-loop-bench
@@ -63,10 +64,8 @@ table=$(
 echo "$table"
 if [ -n "$docs" ]; then
   {
-    echo "# Quick-loop figures"
-    echo
-    echo "Measured on $(date -u +%F) at commit $(git rev-parse --short HEAD)"
-    echo "by \`scripts/bench-quick-loop.sh --update-docs $runs\`, on $(nproc) cores, $runs runs each."
+    figures_header "Quick-loop figures" bench/quick-loop.sh --update-figures "$runs"
+    echo "$runs runs each."
     echo
     echo "$table"
   } >"$docs"

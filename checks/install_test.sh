@@ -9,7 +9,7 @@ set -eu -o pipefail
 build=$1
 shift
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../checks/lib/install.sh"
+. "$here/lib/install.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -54,7 +54,7 @@ if [ -f "$readme" ]; then
       fail "the installed README.md links to $link, which is not installed beside it"
   done <<<"$links"
 fi
-"$here/../checks/example_test.sh" "${crlf[@]}" "$program" "$@"
+"$here/example_test.sh" "${crlf[@]}" "$program" "$@"
 echo "install: $(installed_files "$kind" | wc -l) files in place"
 if [ -n "$skipped" ]; then
   echo "install: skipped the manual page's check: $skipped"

@@ -6,13 +6,13 @@
 #
 #   installer_test.sh BUILD_DIR VERSION win32|win64 WINE PRISTINE_PREFIX
 #
-# The fresh prefix is a copy of PRISTINE_PREFIX (cmake/wine-prefix.sh).
+# The fresh prefix is a copy of PRISTINE_PREFIX (scripts/lib/wine-prefix.sh).
 set -eu -o pipefail
 
 build=$1 version=$2 system=$3 wine=$4 pristine=$5 msi_script=$6
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../checks/lib/wine-msi.sh"
-. "$here/../checks/lib/install.sh"
+. "$here/lib/wine-msi.sh"
+. "$here/lib/install.sh"
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 export WINEARCH=$system
@@ -39,7 +39,7 @@ for v in "$version" "$higher"; do
     { cat "$work/msi-$v.log" >&2; fail "building the $v package failed"; }
 done
 
-"$here/../cmake/wine-prefix.sh" "$pristine" "$WINEPREFIX"
+"$here/../scripts/lib/wine-prefix.sh" "$pristine" "$WINEPREFIX"
 # Every msiexec exit code is Windows' own; Wine's Unix exit status keeps its low byte.
 msiexec() {
   local status=0
@@ -63,7 +63,7 @@ done
 [ "$(system_path)" = "$path_before;C:\\Program Files\\gzpeek\\" ] ||
   fail "the system PATH is $(system_path), not the earlier one with the folder at its end"
 why=$(one_installed) || fail "listed as installed: $why"
-"$here/../checks/example_test.sh" --crlf "$folder/gzpeek.exe" "$wine" >/dev/null
+"$here/example_test.sh" --crlf "$folder/gzpeek.exe" "$wine" >/dev/null
 expected=$(cd "$work/anywhere" && "$wine" "$folder/gzpeek.exe" | od -c)
 [[ $expected == *'\r  \n'* ]] || fail "gzpeek.exe wrote no CR LF: $expected"
 [ "$(by_name | od -c)" = "$expected" ] || fail "a new cmd /c gzpeek printed $(by_name | od -c)"

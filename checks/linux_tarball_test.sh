@@ -2,7 +2,7 @@
 # Tries a Linux tarball of the release as its users would, and holds it to its build:
 # - it unpacks to one folder of its own name holding gzpeek, gzpeek.1, LICENSE,
 #   THIRD-PARTY-NOTICES and README, every text with LF line ends;
-# - gzpeek is for MACHINE (the words file says of it, in cmake/machines.txt), stripped,
+# - gzpeek is for MACHINE (the words file says of it, in machines.txt), stripped,
 #   fully static (no interpreter, no NEEDED entry), static-pie where libc6-dev:ARCH
 #   has rcrt1.o, with RELRO and, where it is PIE, immediate binding; its
 #   objects and link took every flag dpkg-buildflags gives Debian's packages for the
@@ -13,7 +13,7 @@
 #   version of the release's glibc-source, which is byte for byte the package that
 #   apt's index names;
 # - the notices hold what checks/notices_test.sh asks, glibc's source included, and
-#   its SBOM, TARBALL.cdx.json beside it, what packaging/checks/sbom_test.sh asks;
+#   its SBOM, TARBALL.cdx.json beside it, what checks/sbom_test.sh asks;
 # - it prints the example's line in an empty root under env -i: chroot for the machines
 #   that run natively (as root; skipped in one line otherwise), its qemu-user with an
 #   empty -L root for the others;
@@ -39,8 +39,8 @@ while [ $# -gt 0 ]; do
   shift 2
 done
 here=$(cd "$(dirname "$0")" && pwd)
-sources=$(cd "$here/../.." && pwd)
-. "$sources/cmake/machines.sh"
+sources=$(cd "$here/.." && pwd)
+. "$sources/scripts/lib/machines.sh"
 name=$(basename "$tarball" .tar.gz)
 fail() {
   echo "tarball: $name: $*" >&2

@@ -7,10 +7,10 @@
 # the targets on the largest input checked. Draws the times in
 # build/bench/large-input.svg.
 #
-#   scripts/bench-large-input.sh [--update-docs] [SIZE_MIB...]
+#   bench/large-input.sh [--update-figures] [SIZE_MIB...]
 #
-# --update-docs draws docs/large-input.svg instead and writes the table, dated, to
-# docs/large-input-figures.md. GZPEEK_SKIP_WINDOWS=1 leaves out the Windows programs.
+# --update-figures draws bench/large-input.svg instead and writes the table, dated, to
+# bench/large-input.md. GZPEEK_SKIP_WINDOWS=1 leaves out the Windows programs.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
@@ -18,13 +18,14 @@ cd "$(dirname "$0")/.."
 svg=build/bench/large-input.svg sizes=()
 for arg in "$@"; do
   case "$arg" in
-  --update-docs) svg=docs/large-input.svg ;;
+  --update-figures) svg=bench/large-input.svg ;;
   [0-9]*) sizes+=("$arg") ;;
-  *) echo "usage: scripts/bench-large-input.sh [--update-docs] [SIZE_MIB...]" >&2; exit 2 ;;
+  *) echo "usage: bench/large-input.sh [--update-figures] [SIZE_MIB...]" >&2; exit 2 ;;
   esac
 done
 [ ${#sizes[@]} -gt 0 ] || sizes=(256 1000)
-. scripts/lib/bench-programs.sh
+. bench/lib/programs.sh
+. bench/lib/figures.sh
 require_purposes "${bench_purposes[@]}"
 build_presets "${bench_presets[@]}"
 
@@ -35,7 +36,7 @@ gcc -O2 -static -o "$work/getc_loop" bench/getc_loop.c
 gcc -O2 -static -o "$work/one_read" bench/one_read.c
 wine=()
 if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
-  . scripts/lib/bench-wine.sh
+  . bench/lib/wine.sh
   use_bench_wine_prefix
   # Wait for the Wine server, so that nothing is left running.
   trap 'wineserver -w; rm -rf "$work"' EXIT
@@ -48,14 +49,12 @@ mkdir -p "$work/run" "$(dirname "$svg")"
   --fgetc "$work/getc_loop" --one-read "$work/one_read" "${wine[@]}" --svg "$svg" |
   tee "$work/figures"
 echo "chart: $svg"
-if [ "$svg" = docs/large-input.svg ]; then
+if [ "$svg" = bench/large-input.svg ]; then
   {
-    echo "# Large-input figures"
-    echo
-    echo "Measured on $(date -u +%Y-%m-%d) at commit $(git rev-parse --short HEAD 2>/dev/null || echo '(no git)')"
-    echo "by \`scripts/bench-large-input.sh $*\`, on $(nproc) cores, each input in the page cache."
+    figures_header "Large-input figures" bench/large-input.sh "$@"
+    echo "Each input was in the page cache."
     echo
     cat "$work/figures"
-  } >docs/large-input-figures.md
-  echo "figures: docs/large-input-figures.md"
+  } >bench/large-input.md
+  echo "figures: bench/large-input.md"
 fi

@@ -9,7 +9,7 @@
 set -eu -o pipefail
 
 source_dir=$1 cmake=$2 compiler=$3
-. "$(dirname "$0")/../checks/lib/install.sh"
+. "$(dirname "$0")/lib/install.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {

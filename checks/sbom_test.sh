@@ -21,7 +21,7 @@ while [ $# -gt 0 ]; do
   shift 2
 done
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../checks/lib/copyright.sh"
+. "$here/lib/copyright.sh"
 fail() {
   echo "sbom: $(basename "$document"): $*" >&2
   exit 1

@@ -5,14 +5,14 @@
 #
 #   installer_swap_test.sh WIN32_MSI WIN64_MSI WINE PRISTINE_PREFIX
 #
-# Each prefix is a copy of PRISTINE_PREFIX, a 64-bit one (cmake/wine-prefix.sh).
+# Each prefix is a copy of PRISTINE_PREFIX, a 64-bit one (scripts/lib/wine-prefix.sh).
 set -eu -o pipefail
 
 declare -A msi_of=([win32]=$(realpath "$1") [win64]=$(realpath "$2"))
 wine=$3 pristine=$4
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../checks/lib/wine-msi.sh"
-. "$here/../../checks/lib/data-line.sh"
+. "$here/lib/wine-msi.sh"
+. "$here/lib/data-line.sh"
 work=$(mktemp -d)
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' WINEARCH=win64
 cleanup() {
@@ -31,14 +31,14 @@ install() {
   wineserver -w
 }
 mkdir "$work/anywhere"
-cp "$here/../../examples/input.txt.gz" "$work/anywhere/"
+cp "$here/../examples/input.txt.gz" "$work/anywhere/"
 # The example's line, each newline as CR LF (Windows text mode).
-expected=$(data_line --crlf "$here/../../examples/input.txt")
+expected=$(data_line --crlf "$here/../examples/input.txt")
 
 for order in "win32 win64" "win64 win32"; do
   read -r first second <<<"$order"
   export WINEPREFIX=$work/prefix-$first-$second
-  "$here/../../cmake/wine-prefix.sh" "$pristine" "$WINEPREFIX"
+  "$here/../scripts/lib/wine-prefix.sh" "$pristine" "$WINEPREFIX"
   install "$first"
   install "$second"
   why=$(one_installed) || fail "$first, then $second: listed as installed: $why"

@@ -6,9 +6,9 @@
 # has reprotest rebuild the tarball's release under every variation it can make here
 # and compare it with that second release; (2) checks what the release holds, as its
 # users would try it; (3) builds the tarball as a distribution's packager would
-# (packaging/checks/packager_test.sh); (4) tries each Linux tarball as its users
+# (checks/packager_test.sh); (4) tries each Linux tarball as its users
 # would, the end-to-end suite included, with a driver built here for its machine
-# (packaging/checks/linux_tarball_test.sh). Each says how long it took.
+# (checks/linux_tarball_test.sh). Each says how long it took.
 #
 #   release_test.sh
 set -eu -o pipefail
@@ -153,7 +153,7 @@ artifact_checks() {
   # One gzpeek per machine: either MSI replaces the other architecture's gzpeek.
   if command -v wine >/dev/null; then
     # The 64-bit pristine prefix that the windows64 preset's tests copy too.
-    packaging/checks/installer_swap_test.sh "$first/dist/gzpeek-$version-win32.msi" \
+    checks/installer_swap_test.sh "$first/dist/gzpeek-$version-win32.msi" \
       "$first/dist/gzpeek-$version-win64.msi" "$(command -v wine)" "$PWD/build/wine-pristine-win64" ||
       fail "the MSIs do not replace each other"
   else
@@ -168,7 +168,7 @@ artifact_checks() {
   sbom_check=$PWD/build/sbom-check
   rm -rf "$sbom_check"
   mkdir -p "$sbom_check"
-  cp packaging/checks/sbom/package.json packaging/checks/sbom/package-lock.json packaging/checks/sbom/validate.cjs "$sbom_check/"
+  cp checks/sbom/package.json checks/sbom/package-lock.json checks/sbom/validate.cjs "$sbom_check/"
   (cd "$sbom_check" && npm ci --ignore-scripts --no-audit --no-fund) >"$scratch/npm.log" 2>&1 ||
     { cat "$scratch/npm.log"; fail "npm ci of the SBOM check failed"; }
   (cd "$first/dist" && node "$sbom_check/validate.cjs" ./*.cdx.json) || fail "an SBOM is not valid CycloneDX 1.6"
@@ -180,28 +180,26 @@ artifact_checks() {
       fail "the released $deb fails as its users would try it"
     echo "release test: $deb is $(stat -c %s "$first/dist/$deb") bytes, Depends: $(dpkg-deb -f "$first/dist/$deb" Depends)"
     dpkg-deb -x "$first/dist/$deb" "$scratch/deb-$architecture"
-    packaging/checks/sbom_test.sh "$first/dist/$deb.cdx.json" "$scratch/deb-$architecture/usr/bin/gzpeek" \
+    checks/sbom_test.sh "$first/dist/$deb.cdx.json" "$scratch/deb-$architecture/usr/bin/gzpeek" \
       "$first/$(deb_build "$architecture")/gzpeek.map" "zlib1g:$architecture" --depends "$(dpkg-deb -f "$first/dist/$deb" Depends)"
   done
   for system in win32 win64; do
-    packaging/checks/sbom_test.sh "$first/dist/gzpeek-$version-$system.zip.cdx.json" \
+    checks/sbom_test.sh "$first/dist/gzpeek-$version-$system.zip.cdx.json" \
       "$scratch/zip-$system/gzpeek-$version-$system/gzpeek.exe" \
       "$first/build/$(windows_preset "$system")/gzpeek.map" \
       libz-mingw-w64-dev --notices "$scratch/zip-$system/gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt"
   done
 }
 
-# The end-to-end driver for each tarball's machine: its test leg's preset (dev for
-# this machine's own).
-driver_preset() {
-  if [ "$1" = "$(dpkg --print-architecture)" ]; then echo dev; else echo "linux-$1"; fi
-}
+# The end-to-end driver for each tarball's machine, built as its test leg builds it:
+# preset dev for this machine's own, preset linux for another.
 linux_tarball_checks() {
   local architecture machine preset pids=() failed=0
   for architecture in "${shipped[@]}"; do
-    preset=$(driver_preset "$architecture")
-    (cmake --preset "$preset" -B "$scratch/driver-$preset" &&
-      cmake --build "$scratch/driver-$preset" --target gzpeek_e2e_tests) >"$scratch/driver-$preset.log" 2>&1 &
+    preset=linux
+    [ "$architecture" = "$(dpkg --print-architecture)" ] && preset=dev
+    (GZPEEK_MACHINE=$architecture cmake --preset "$preset" -B "$scratch/driver-$architecture" &&
+      cmake --build "$scratch/driver-$architecture" --target gzpeek_e2e_tests) >"$scratch/driver-$architecture.log" 2>&1 &
     pids+=("$!")
   done
   for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
@@ -209,9 +207,9 @@ linux_tarball_checks() {
   pids=()
   for architecture in "${shipped[@]}"; do
     machine=$(machine_fact "$architecture" tarball)
-    packaging/checks/linux_tarball_test.sh "$first/dist/gzpeek-$version-linux-$machine.tar.gz" "$machine" \
+    checks/linux_tarball_test.sh "$first/dist/gzpeek-$version-linux-$machine.tar.gz" "$machine" \
       "$first/$(static_build "$architecture")" "$first/dist/$glibc_source" \
-      --driver "$scratch/driver-$(driver_preset "$architecture")/bin/gzpeek_e2e_tests" --source "$first/dist/$tarball" \
+      --driver "$scratch/driver-$architecture/bin/gzpeek_e2e_tests" --source "$first/dist/$tarball" \
       >"$scratch/tarball-$machine.log" 2>&1 &
     pids+=("$!")
   done
@@ -222,7 +220,7 @@ linux_tarball_checks() {
 
 packager_chain() {
   # What a distribution's packager does with the tarball: plain CMake, no preset.
-  packaging/checks/packager_test.sh "$first/dist/$tarball"
+  checks/packager_test.sh "$first/dist/$tarball"
 }
 
 # run_chain CHAIN: runs it as a job of its own (set -e does not reach into a function

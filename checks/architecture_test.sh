@@ -29,7 +29,7 @@ ELF)
   *"big endian") order=big ;;
   *) fail "$program: $tool -h names no byte order" ;;
   esac
-  # The Machine line as readelf words it, as cmake/machines.txt holds it.
+  # The Machine line as readelf words it, as machines.txt holds it.
   arch=$(field Machine)
   [ -n "$arch" ] || fail "$program: $tool -h names no machine"
   ;;

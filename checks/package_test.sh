@@ -17,7 +17,7 @@ set -eu -o pipefail
 generator=$1 build=$2 version=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../checks/lib/install.sh"
+. "$here/lib/install.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -78,7 +78,7 @@ DEB)
   # Debian's manual page is for Debian's users: nothing of the Windows installers.
   manual=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/gzpeek.1.gz | zcat)
   ! grep -qiE 'msiexec|\.msi\b|PowerShell' <<<"$manual" || fail "the manual page speaks of Windows installers"
-  "$here/../checks/deb_test.sh" "$deb" "$architecture" "$flags" "$@"
+  "$here/deb_test.sh" "$deb" "$architecture" "$flags" "$@"
   ;;
 ZIP)
   system=$1
@@ -101,7 +101,7 @@ ZIP)
     grep -qw -- "$word" "$top/README.txt" || fail "README.txt says nothing of $word"
   done
   ! grep -qE 'cat -v|od -c|\| *gzip' "$top/README.txt" || fail "README.txt shows commands that Windows lacks"
-  "$here/../checks/example_test.sh" --crlf "$top/gzpeek.exe" "$@"
+  "$here/example_test.sh" --crlf "$top/gzpeek.exe" "$@"
   ;;
 *)
   fail "unknown generator $generator"

@@ -11,7 +11,7 @@
 set -eu -o pipefail
 
 tarball=$1
-. "$(cd "$(dirname "$0")" && pwd)/../../checks/lib/install.sh"
+. "$(cd "$(dirname "$0")" && pwd)/lib/install.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {

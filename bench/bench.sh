@@ -6,10 +6,10 @@
 # the .deb's gzpeek against its targets, and draws the counts against the input's size
 # in build/bench/benchmark.svg.
 #
-#   scripts/bench.sh [--quick] [--update-docs]
+#   bench/bench.sh [--quick] [--update-figures]
 #
-# --quick leaves out the 100 MB row; --update-docs draws docs/benchmark.svg instead and
-# writes the table, dated, to docs/benchmark-figures.md.
+# --quick leaves out the 100 MB row; --update-figures draws bench/bench.svg instead and
+# writes the table, dated, to bench/bench.md.
 # GZPEEK_SKIP_WINDOWS=1 leaves out the Windows programs.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
@@ -19,11 +19,12 @@ quick=() svg=build/bench/benchmark.svg
 for arg in "$@"; do
   case "$arg" in
   --quick) quick=(--quick) ;;
-  --update-docs) svg=docs/benchmark.svg ;;
-  *) echo "usage: scripts/bench.sh [--quick] [--update-docs]" >&2; exit 2 ;;
+  --update-figures) svg=bench/bench.svg ;;
+  *) echo "usage: bench/bench.sh [--quick] [--update-figures]" >&2; exit 2 ;;
   esac
 done
-. scripts/lib/bench-programs.sh
+. bench/lib/programs.sh
+. bench/lib/figures.sh
 require_purposes bench "${bench_purposes[@]}"
 build_presets "${bench_presets[@]}"
 
@@ -42,7 +43,7 @@ read -ra same_job_flags <<<"$(deb_flags CPPFLAGS) $(deb_flags CFLAGS) $(deb_flag
 gcc "${same_job_flags[@]}" -o "$work/same_job" bench/same_job.c -lz
 wine=()
 if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
-  . scripts/lib/bench-wine.sh
+  . bench/lib/wine.sh
   use_bench_wine_prefix
   trap 'wineserver -w; rm -rf "$work"' EXIT
   wine+=(--wine "$(command -v wine)" build/windows-release/bin/gzpeek.exe "gzpeek.exe (32-bit, Wine)"
@@ -53,16 +54,14 @@ mkdir -p "$work/run" "$(dirname "$svg")"
   "$work/floor" "$work/floor-dynamic" "$work/getc_loop" "$work/same_job" "$work/run" \
   --svg "$svg" "${quick[@]}" "${wine[@]}" | tee "$work/figures"
 echo "chart: $svg"
-if [ "$svg" = docs/benchmark.svg ]; then
-  # The figures, dated, beside the chart: what docs/benchmark.md links to.
+if [ "$svg" = bench/bench.svg ]; then
+  # The figures, dated, beside the chart: what bench/README.md links to.
   {
-    echo "# Benchmark figures"
-    echo
-    echo "Measured on $(date -u +%Y-%m-%d) at commit $(git rev-parse --short HEAD 2>/dev/null || echo '(no git)')"
-    echo "by \`scripts/bench.sh $*\`, on $(nproc) cores; instruction counts repeat from run"
-    echo "to run, wall times on a shared machine vary by a few tenths of a millisecond."
+    figures_header "Benchmark figures" bench/bench.sh "$@"
+    echo "Instruction counts repeat from run to run; wall times on a shared machine vary by"
+    echo "a few tenths of a millisecond."
     echo
     cat "$work/figures"
-  } >docs/benchmark-figures.md
-  echo "figures: docs/benchmark-figures.md"
+  } >bench/bench.md
+  echo "figures: bench/bench.md"
 fi

@@ -70,9 +70,9 @@ class InCaseDirectory : public fixtures::InScratchDirectory<Base> {
 
   // Runs gzpeek on fileBytes and returns the data part of its line, after checking
   // the line's form, status 0 and an empty stderr.
-  std::string shownFor(const std::string& fileBytes) {
+  std::string shownFor(const std::string& fileBytes, const RunOptions& run = {}) {
     writeFile(input(), fileBytes);
-    const RunResult result = runGzpeek(workDir_);
+    const RunResult result = runGzpeek(workDir_, run);
     EXPECT_TRUE(result.exited && result.exitCode == 0) << result;
     EXPECT_EQ(result.err, "");
     std::string shown;

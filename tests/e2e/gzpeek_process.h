@@ -20,6 +20,7 @@ struct DriverOptions {
   std::string gzpeek;                     // --gzpeek=PATH
   std::vector<std::string> launcher;      // --launcher=WORD, put before gzpeek's path
   std::string noAddressSpaceLimitReason;  // --no-address-space-limit=REASON
+  std::string standIn;                    // --stand-in=PATH: expectations_test.cpp's
 };
 DriverOptions& driverOptions();
 

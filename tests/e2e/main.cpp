@@ -3,11 +3,13 @@
 // error and the exit status together.
 //
 //   gzpeek_e2e_tests --gzpeek=PATH [--launcher=WORD]...
-//                    [--no-address-space-limit=REASON] [GoogleTest flags]
+//                    [--no-address-space-limit=REASON] [--stand-in=PATH]
+//                    [GoogleTest flags]
 //
 // --launcher words go before PATH on the command line (valgrind and its flags, or an
 // emulator and its own). --no-address-space-limit skips the cases that bound gzpeek's
-// address space, giving the reason.
+// address space, giving the reason. --stand-in names gzpeek_stand_in, on which the
+// expectations themselves are tried; without it, those cases skip.
 //
 // Built for Windows, the driver starts gzpeek.exe itself with CreateProcessW and
 // expects every newline byte on standard output as CR LF, as the C runtime's text
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
       options.launcher.push_back(*word);
     } else if (auto reason = valueOf("--no-address-space-limit=")) {
       options.noAddressSpaceLimitReason = *reason;
+    } else if (auto standIn = valueOf("--stand-in=")) {
+      options.standIn = std::filesystem::absolute(*standIn).string();
     } else {
       static_cast<void>(std::fprintf(stderr, "gzpeek_e2e_tests: unknown argument %s\n", argv[i]));
       return 2;

@@ -79,7 +79,8 @@ def best_times(programs, workdir, idle, expected):
             if name.startswith("gzpeek.exe"):
                 timed(argv, idle)  # Wine's server up, so the time is gzpeek's
             seconds, done = timed(argv, workdir)
-            if name.startswith("gzpeek") and (done.returncode != 0 or done.stdout != expected[name]):
+            wrong = done.returncode != 0 or done.stdout != expected[name]
+            if name.startswith("gzpeek") and wrong:
                 sys.exit(f"{name} ended with {done.returncode} and wrote {done.stdout[:60]!r} "
                          f"{done.stderr[:200]!r}")
             best[name] = min(best.get(name, seconds), seconds)

@@ -161,7 +161,7 @@ Version: $glibc_version" ] || fail "$(basename "$glibc_source") is not glibc-sou
   entry=$(entry_of "$glibc_header")
   name=$(basename "$glibc_source")
   for line in "glibc's complete source:" "$name, in the same gzpeek release as this" \
-    "  ar x $name" "  tar -xf data.tar.xz" "    -DGZPEEK_GLIBC_LIBRARY_DIR=/opt/glibc/lib"; do
+    "  ar x $name" "  tar -xf data.tar.xz" '    -DGZPEEK_GLIBC_LIBRARY_DIR="/opt/glibc/lib"'; do
     grep -Fxq -- "$line" <<<"$entry" || fail "glibc's entry lacks the line: $line"
   done
   upstream=$(grep -oE 'usr/src/glibc/glibc-[^ ]+\.tar\.xz' <<<"$entry" | head -n 1) ||

@@ -20,7 +20,6 @@ import hashlib
 import json
 import os
 import re
-import sys
 import urllib.parse
 import uuid
 
@@ -54,7 +53,8 @@ def license_of(library):
         terms = []
         for words in applying_stanzas(text, library["folders"])[1]:
             if "or" in (w.lower() for w in words):  # a choice stays one term
-                line = [f"({' '.join(w.upper() if w.lower() in ('and', 'or') else spdx_id(w) for w in words)})"]
+                ids = (w.upper() if w.lower() in ('and', 'or') else spdx_id(w) for w in words)
+                line = [f"({' '.join(ids)})"]
             else:
                 line = [spdx_id(w) for w in words if w.lower() != "and"]
             terms += [term for term in line if term not in terms]
@@ -133,7 +133,8 @@ def main():
         + [{"ref": c["bom-ref"], "dependsOn": []} for c in components],
     }
     body = json.dumps(document, indent=2, sort_keys=True)
-    serial = uuid.uuid5(uuid.NAMESPACE_URL, "gzpeek-sbom:" + hashlib.sha256(body.encode()).hexdigest())
+    digest = hashlib.sha256(body.encode()).hexdigest()
+    serial = uuid.uuid5(uuid.NAMESPACE_URL, "gzpeek-sbom:" + digest)
     document["serialNumber"] = f"urn:uuid:{serial}"
     with open(args.output, "w", encoding="utf-8") as file:
         file.write(json.dumps(document, indent=2, sort_keys=True) + "\n")

@@ -38,7 +38,8 @@ def gcc_part(text):
     """GCC's terms for its runtime libraries, and the Runtime Library Exception."""
     terms = re.search(r"^GCC is Copyright.*?(?=^The libbacktrace library)", text, re.M | re.S)
     exception = re.search(
-        r"^GCC RUNTIME LIBRARY EXCEPTION$.*?requirements of the license of GCC\.$", text, re.M | re.S)
+        r"^GCC RUNTIME LIBRARY EXCEPTION$.*?requirements of the license of GCC\.$",
+        text, re.M | re.S)
     if not terms or not exception:
         raise SystemExit("notices: GCC's copyright file has no runtime-library terms or exception")
     return terms.group(0).rstrip() + "\n\n" + exception.group(0)
@@ -72,11 +73,14 @@ def glibc_source_part(library, deb, gzpeek_version, preset):
     """What the release's glibc-source package DEB holds, and how to relink gzpeek
     against another glibc; LIBRARY is the glibc entry's."""
     name = os.path.basename(deb)
-    listing = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], check=True, capture_output=True).stdout
-    members = subprocess.run(["tar", "-t"], input=listing, check=True, capture_output=True).stdout.decode()
+    listing = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb],
+                             check=True, capture_output=True).stdout
+    members = subprocess.run(["tar", "-t"], input=listing,
+                             check=True, capture_output=True).stdout.decode()
     tarballs = re.findall(r"^\./usr/src/glibc/(glibc-[^/]+\.tar\.xz)$", members, re.M)
     if len(tarballs) != 1 or "./usr/src/glibc/debian/patches/series" not in members.splitlines():
-        raise SystemExit(f"notices: {name} holds no usr/src/glibc/glibc-*.tar.xz and debian/patches/series")
+        raise SystemExit(f"notices: {name} holds no usr/src/glibc/glibc-*.tar.xz "
+                         "and debian/patches/series")
     tarball = tarballs[0]
     libc = next(path for path in library["files"] if os.path.basename(path) == "libc.a")
     triplet = os.path.basename(os.path.dirname(libc))
@@ -99,9 +103,12 @@ def glibc_source_part(library, deb, gzpeek_version, preset):
         "release, with that glibc's headers and libraries (CMake 3.24 or later, GCC):", "",
         f"  tar -xzf gzpeek-{gzpeek_version}.tar.gz",
         f"  cd gzpeek-{gzpeek_version}",
-        "  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGZPEEK_STATIC=ON -DGZPEEK_BUILD_TESTS=OFF \\",
-        f'    -DGZPEEK_GLIBC_INCLUDE_DIRS="/opt/glibc/include;/usr/include/{triplet};/usr/include" \\',
-        "    -DGZPEEK_GLIBC_LIBRARY_DIR=/opt/glibc/lib",
+        "  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGZPEEK_STATIC=ON "
+        "-DGZPEEK_BUILD_TESTS=OFF \\",
+        # Each path in double quotes: a folder named with a blank works as it stands.
+        f'    -DGZPEEK_GLIBC_INCLUDE_DIRS="/opt/glibc/include;/usr/include/{triplet};'
+        '/usr/include" \\',
+        '    -DGZPEEK_GLIBC_LIBRARY_DIR="/opt/glibc/lib"',
         "  cmake --build build", "",
         "build/bin/gzpeek is then linked with that glibc. The folders after the first",
         f"give the Linux kernel's headers (on Debian, /usr/include/{triplet} and",
@@ -133,7 +140,8 @@ def main():
              "only with a new gzpeek release."]
     glibc = [library for library in linked if library["name"] == "glibc"]
     if bool(glibc) != bool(args.glibc_source):
-        raise SystemExit("notices: a program with glibc built in needs --glibc-source, and only such a program")
+        raise SystemExit("notices: a program with glibc built in needs --glibc-source, "
+                         "and only such a program")
     if args.glibc_source and not (args.gzpeek_version and args.preset):
         raise SystemExit("notices: --glibc-source needs --gzpeek-version and --preset")
     referred = []

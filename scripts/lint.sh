@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Static analysis at zero findings: clang-tidy (.clang-tidy) over every C++ source of
-# app/, gzip/, tests/ and fuzz/, the Windows ones included, and shellcheck over every
-# shell script. Any finding fails, with the analyser's own message.
+# app/, gzip/, tests/ and fuzz/, the Windows ones included, shellcheck over every
+# shell script and flake8 (.flake8) over every Python file. Any finding fails, with
+# the analyser's own message.
 #
 #   scripts/lint.sh
 #
@@ -91,6 +92,17 @@ while IFS= read -r file; do
 done <<<"$files"
 if shellcheck "${scripts[@]}"; then
   echo "shellcheck: ${#scripts[@]} scripts, no findings"
+else
+  status=1
+fi
+
+# Debian 12's flake8: pyflakes finds real faults (unused and undefined names),
+# pycodestyle holds the layout, as .flake8 sets it. A file it cannot read is a
+# finding too (E902).
+echo "== flake8"
+mapfile -t python <<<"$(grep -E '\.py$' <<<"$files")"
+if flake8 "${python[@]}"; then
+  echo "flake8: ${#python[@]} Python files, no findings"
 else
   status=1
 fi

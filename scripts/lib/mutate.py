@@ -67,6 +67,7 @@ def line_mutants(path, number, line):
     stripped = code.strip()
     if not stripped or stripped.startswith("#"):
         return
+
     def at(start, end, replacement, change):
         yield Mutant(path, number, change, [line], [line[:start] + replacement + line[end:]])
 
@@ -85,7 +86,8 @@ def line_mutants(path, number, line):
         for new in (value + 1, value - 1):
             if new >= 0:
                 change = "%d -> %d" % (value, new)
-                yield from at(match.start(), match.end(), str(new), nth(seen.get(change, 0), change))
+                yield from at(match.start(), match.end(), str(new),
+                              nth(seen.get(change, 0), change))
                 seen[change] = seen.get(change, 0) + 1
     for match in re.finditer(r"\b(if|while) \(", code):
         open_at = match.end() - 1
@@ -118,7 +120,8 @@ def statement_mutants(path, lines):
                             and STATEMENT_START.match(code))
         if starts_statement and not re.match(r"\s*(for|if|while|switch|do|try|catch)\b", code):
             end = index
-            while end < len(lines) and end < index + 6 and not code_part(lines[end]).rstrip().endswith(";"):
+            while (end < len(lines) and end < index + 6
+                   and not code_part(lines[end]).rstrip().endswith(";")):
                 end += 1
             statement = lines[index:end + 1]
             joined = "".join(code_part(part) for part in statement)
@@ -255,7 +258,8 @@ def main():
     sources = subprocess.run(["scripts/lib/source-files.sh"], cwd=ROOT, check=True,
                              capture_output=True).stdout.decode().split("\0")
     sources = [path for path in sources if path]
-    files = options.files or [path for path in sources if re.match(r"(app|gzip)/.*\.(cpp|h)$", path)]
+    files = options.files or [path for path in sources
+                              if re.match(r"(app|gzip)/.*\.(cpp|h)$", path)]
     for path in files:
         if path not in sources:
             sys.exit("mutate: %s is not one of the sources" % path)

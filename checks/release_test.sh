@@ -12,7 +12,7 @@
 #
 #   release_test.sh
 set -eu -o pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/.."
 . packaging/release-presets.sh
 . checks/lib/data-line.sh
 

@@ -4,6 +4,8 @@
 # way the check exists to catch, and fails unless the check judged every one of them
 # as it should.
 #
+#   work
+#     A scratch folder for the stand-ins, removed when the self-test ends.
 #   expect_pass WHAT COMMAND...
 #     Runs COMMAND (the check on a right stand-in); it must succeed.
 #   expect_fail WHAT CAUGHT COMMAND...
@@ -11,11 +13,23 @@
 #     hold CAUGHT (a fixed string): the check names what it caught.
 #   selftest_done NAME
 #     Prints the summary line and exits 1 if any stand-in was misjudged.
+#   stand_in_gzpeek PATH lf|crlf [BODY]
+#     Writes a stand-in gzpeek to PATH: a script that prints the line for the
+#     input.txt.gz of its working folder as BODY builds it from the pieces label,
+#     data (the file decoded by gzip itself) and close ("label; data; close", the
+#     right line, unless given), each newline as lf or crlf (Windows' text mode)
+#     writes it.
+#   stand_in_build BUILD TREE
+#     Configures in BUILD a stand-in build tree of gzpeek 1.0.0: a CMake project whose
+#     install (component gzpeek) puts in place what the folder TREE holds when it
+#     installs, and whose CPack makes gzpeek-1.0.0-win32.zip of it. With a file
+#     .touch-manifest in TREE, its install also writes the user's install record.
 
+# work is a scratch folder of the self-test's own, removed however it ends.
 selftest_cases=0 selftest_misjudged=0
-selftest_log=$(mktemp)
-# The caller's own trap may replace this one; selftest_done removes the log too.
-trap 'rm -f "$selftest_log"' EXIT
+work=$(mktemp -d)
+selftest_log=$work/.log
+trap 'rm -rf "$work"' EXIT
 
 selftest_misjudge() {
   selftest_misjudged=$((selftest_misjudged + 1))
@@ -45,8 +59,40 @@ expect_fail() {
   fi
 }
 
+stand_in_gzpeek() {
+  local path=$1 newline='\n'
+  [ "$2" = crlf ] && newline='\r\n'
+  mkdir -p "$(dirname "$path")"
+  cat >"$path" <<STANDIN
+#!/bin/sh
+label() { printf 'Data: "'; }
+data() { gzip -dc input.txt.gz | awk '{ printf "%s$newline", \$0 }'; }
+close() { printf '"$newline'; }
+${3:-label; data; close}
+STANDIN
+  chmod +x "$path"
+}
+
+stand_in_build() {
+  local build=$1 tree=$2
+  mkdir -p "$build/project"
+  cat >"$build/project/CMakeLists.txt" <<'PROJECT'
+cmake_minimum_required(VERSION 3.18)
+project(gzpeek VERSION 1.0.0 LANGUAGES NONE)
+install(DIRECTORY "${STAND_IN_TREE}/" DESTINATION . COMPONENT gzpeek USE_SOURCE_PERMISSIONS
+  PATTERN .touch-manifest EXCLUDE)
+install(CODE "if(EXISTS \"${STAND_IN_TREE}/.touch-manifest\")
+  file(WRITE \"${CMAKE_BINARY_DIR}/install_manifest.txt\" \"\")
+endif()" COMPONENT gzpeek)
+set(CPACK_SYSTEM_NAME win32)
+set(CPACK_GENERATOR ZIP)
+include(CPack)
+PROJECT
+  cmake -S "$build/project" -B "$build" "-DSTAND_IN_TREE=$tree" >"$build/configure.log" 2>&1 ||
+    { cat "$build/configure.log"; return 1; }
+}
+
 selftest_done() {
-  rm -f "$selftest_log"
   if [ "$selftest_misjudged" -ne 0 ]; then
     echo "selftest $1: $selftest_misjudged of $selftest_cases stand-ins misjudged"
     exit 1

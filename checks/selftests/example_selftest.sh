@@ -9,23 +9,9 @@ set -eu -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 check=$here/../example_test.sh
 . "$here/../lib/selftest.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work" "$selftest_log"' EXIT
 
-# stand_in NAME FORM BODY: a program that prints the example's line in FORM (lf, or
-# crlf as Windows' text mode writes it), built by BODY from the pieces label, data
-# (the example's decoded bytes) and close.
 stand_in() {
-  local name=$1 form=$2 body=$3 newline='\n'
-  [ "$form" = crlf ] && newline='\r\n'
-  cat >"$work/$name" <<STANDIN
-#!/bin/sh
-label() { printf 'Data: "'; }
-data() { gzip -dc input.txt.gz | awk '{ printf "%s$newline", \$0 }'; }
-close() { printf '"$newline'; }
-$body
-STANDIN
-  chmod +x "$work/$name"
+  stand_in_gzpeek "$work/$1" "$2" "$3"
 }
 
 for form in lf crlf; do

@@ -8,8 +8,6 @@ set -eu -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 check=$here/../machines_test.sh
 . "$here/../lib/selftest.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work" "$selftest_log"' EXIT
 
 # planted NAME SED_SCRIPT FILE: $work/NAME/FILE, a copy of machines.txt or README.md
 # changed by SED_SCRIPT.

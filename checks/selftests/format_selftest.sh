@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The self-test of checks/format_test.sh: a source laid out as .clang-format says
+# passes; the same with one line laid out otherwise fails; and another major version
+# of clang-format than the tree's skips rather than judging.
+#
+#   format_selftest.sh CLANG_FORMAT MAJOR_VERSION
+set -eu -o pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+check=$here/../format_test.sh
+. "$here/../lib/selftest.sh"
+clang_format=$1 major=$2
+if [[ $clang_format == *-NOTFOUND ]] || [[ ! $("$clang_format" --version) =~ version\ $major\. ]]; then
+  echo "format selftest: skipped: no clang-format $major here"
+  exit 77
+fi
+cp "$here/../../.clang-format" "$work/"
+printf 'int main() {\n  return 0;\n}\n' >"$work/right.cpp"
+printf 'int main() {\n    return 0;\n}\n' >"$work/wrong.cpp"
+
+expect_pass "a source as .clang-format lays it out" "$check" "$clang_format" "$major" "$work/right.cpp"
+expect_fail "a source laid out otherwise" "wrong.cpp" "$check" "$clang_format" "$major" "$work/right.cpp" "$work/wrong.cpp"
+# Judged by another major version, the same right source is not passed but skipped.
+skipped=0
+"$check" "$clang_format" "$((major + 1))" "$work/right.cpp" >/dev/null 2>&1 || skipped=$?
+selftest_cases=$((selftest_cases + 1))
+if [ "$skipped" -ne 77 ]; then
+  selftest_misjudge "another major version: the check ended with status $skipped, not 77"
+fi
+selftest_done format

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The self-test of the package checks (deb_test.sh, linux_tarball_test.sh,
+# notices_test.sh, sbom_test.sh): packages of a release, each planted wrong in one way
+# that its check exists to catch, must fail it, the check naming what it caught. The
+# release's own packages are the right ones, which the release leg's other checks pass.
+#
+#   packages_selftest.sh RELEASE_DIR
+#
+# RELEASE_DIR is the folder that packaging/release.sh ran in: its dist/ and build/.
+set -eu -o pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$here/../.."
+. checks/lib/selftest.sh
+. packaging/release-presets.sh
+first=$(cd "$1" && pwd)
+version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
+glibc_source=$(cd "$first/dist" && ls glibc-source_*_all.deb)
+
+native=$(dpkg --print-architecture)
+other=$(machines --shipped | grep -vx "$native" | head -n 1)
+deb=$first/dist/gzpeek_${version}_$native.deb
+
+expect_fail "a .deb of the wrong architecture" "Architecture is $native, not $other" \
+  checks/deb_test.sh "$deb" "$other" DEBIAN_FLAGS
+# repack NAME: $work/NAME.deb from $work/deb-NAME, its md5sums made anew.
+repack() {
+  (cd "$work/deb-$1" && find usr -type f -exec md5sum {} + | LC_ALL=C sort -k 2) \
+    >"$work/deb-$1/DEBIAN/md5sums"
+  dpkg-deb --root-owner-group -b "$work/deb-$1" "$work/$1.deb" >/dev/null
+}
+dpkg-deb -R "$deb" "$work/deb-machine"
+sed -i "s/^Architecture: .*/Architecture: $other/" "$work/deb-machine/DEBIAN/control"
+repack machine
+expect_fail "a .deb whose gzpeek is for another machine" "not for $(machine_fact "$other" file)" \
+  checks/deb_test.sh "$work/machine.deb" "$other" DEBIAN_FLAGS
+# A gzpeek built as hardened as the real one, whose label is off by a space.
+dpkg-deb -R "$deb" "$work/deb-label"
+cat >"$work/label.c" <<'STANDIN'
+#include <stdio.h>
+int main(void) {
+FILE* data = popen("gzip -dc input.txt.gz", "r");
+int byte;
+printf("Data:  \"");
+while (data != NULL && (byte = getc(data)) != EOF) putchar(byte);
+printf("\"\n");
+return data != NULL && pclose(data) == 0 ? 0 : 1;
+}
+STANDIN
+read -ra flags <<<"$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) \
+  $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CFLAGS) \
+  $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+# Protected in every function: hardening-check finds no protector in a stand-in
+# this small otherwise.
+gcc "${flags[@]}" -fstack-protector-all -o "$work/deb-label/usr/bin/gzpeek" "$work/label.c"
+strip --remove-section=.comment --remove-section=.note "$work/deb-label/usr/bin/gzpeek"
+repack label
+expect_fail "a .deb whose gzpeek writes the label off by a space" "standard output differs" \
+  checks/deb_test.sh "$work/label.deb" "$native" DEBIAN_FLAGS
+
+# This machine's tarball with the .deb's gzpeek, which needs the loader, in its place.
+machine=$(machine_fact "$native" tarball)
+name=gzpeek-$version-linux-$machine
+mkdir "$work/tarball"
+tar -xzf "$first/dist/$name.tar.gz" -C "$work/tarball"
+cp "$work/deb-machine/usr/bin/gzpeek" "$work/tarball/$name/gzpeek"
+tar -czf "$work/$name.tar.gz" -C "$work/tarball" "$name"
+expect_fail "a tarball whose gzpeek needs a loader" "asks for a program interpreter" \
+  checks/linux_tarball_test.sh "$work/$name.tar.gz" "$machine" "$first/$(static_build "$native")" \
+  "$first/dist/$glibc_source"
+# Its notices without zlib's entry, which its gzpeek has built in.
+awk '/^zlib, from / { drop = 1; sub(/=+\n$/, "", kept) }
+  drop && /^=+$/ && seen_end { drop = 0 }
+  drop && /^=+$/ { seen_end = 1; next }
+  !drop { kept = kept $0 "\n" }
+  END { printf "%s", kept }' "$work/tarball/$name/THIRD-PARTY-NOTICES" >"$work/notices"
+! grep -q '^zlib, from ' "$work/notices" || { echo "release test: zlib's entry is still in the planted notices"; exit 1; }
+expect_fail "notices without zlib's entry" "libz.a" \
+  checks/notices_test.sh "$first/$(static_build "$native")/gzpeek.map" --file "$work/notices" \
+  --glibc-source "$first/dist/$glibc_source"
+# The 32-bit zip's SBOM without zlib, which gzpeek.exe has built in.
+unzip -q "$first/dist/gzpeek-$version-win32.zip" -d "$work/zip"
+jq 'del(.components[] | select(.name == "zlib"))' "$first/dist/gzpeek-$version-win32.zip.cdx.json" \
+  >"$work/win32.cdx.json"
+expect_fail "an SBOM that leaves out zlib" "libz-mingw-w64-dev" \
+  checks/sbom_test.sh "$work/win32.cdx.json" "$work/zip/gzpeek-$version-win32/gzpeek.exe" \
+  "$first/build/$(windows_preset win32)/gzpeek.map" libz-mingw-w64-dev \
+  --notices "$work/zip/gzpeek-$version-win32/THIRD-PARTY-NOTICES.txt"
+selftest_done "the package checks"

@@ -8,7 +8,8 @@
 # users would try it; (3) builds the tarball as a distribution's packager would
 # (checks/packager_test.sh); (4) tries each Linux tarball as its users
 # would, the end-to-end suite included, with a driver built here for its machine
-# (checks/linux_tarball_test.sh). Each says how long it took.
+# (checks/linux_tarball_test.sh); (5) tries the package checks on packages of it
+# planted wrong (their self-test). Each says how long it took.
 #
 #   release_test.sh
 set -eu -o pipefail
@@ -218,6 +219,11 @@ linux_tarball_checks() {
   [ "$failed" -eq 0 ] || fail "a Linux tarball fails as its users would try it"
 }
 
+# The package checks' self-test, on packages of this release planted wrong.
+planted_chain() {
+  checks/selftests/packages_selftest.sh "$first"
+}
+
 packager_chain() {
   # What a distribution's packager does with the tarball: plain CMake, no preset.
   checks/packager_test.sh "$first/dist/$tarball"
@@ -233,7 +239,7 @@ run_chain() {
   return "$status"
 }
 declare -A pid_of
-chains=(rebuild_chain artifact_checks linux_tarball_checks packager_chain)
+chains=(rebuild_chain artifact_checks linux_tarball_checks packager_chain planted_chain)
 for chain in "${chains[@]}"; do
   run_chain "$chain" &
   pid_of[$chain]=$!

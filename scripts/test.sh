@@ -49,15 +49,18 @@ export CMAKE_BUILD_PARALLEL_LEVEL=$share CTEST_PARALLEL_LEVEL=$share
 
 # A checkout may lie anywhere: a path that a script put into a pattern or a shell
 # string unescaped breaks there, or makes a check pass without checking. So static
-# analysis and the native suites run from a copy under such a folder, and only there.
+# analysis, the native suites and the release's checks run from a copy under such a
+# folder, and only there.
 awkward_name="gz peek [1]+x'q"
 awkward="$PWD/build/awkward/$awkward_name"
 rm -rf "$PWD/build/awkward"
 mkdir -p "$awkward"
 scripts/lib/source-files.sh | xargs -0 cp --parents -t "$awkward"
+# Stamped as this checkout is, as a source tarball is: the copy is no git checkout.
+packaging/source-date-epoch.sh >"$awkward/SOURCE_DATE_EPOCH"
 where_of() {
   case "$1" in
-  lint | native | large-memory) echo "$awkward" ;;
+  lint | native | large-memory | release) echo "$awkward" ;;
   *) echo "$PWD" ;;
   esac
 }

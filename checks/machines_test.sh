@@ -18,25 +18,29 @@ fault() {
 
 machines_check "$table" || exit 1
 
-# CMake's view of each row, field by field, against the scripts'.
+# CMake's view of each row, field by field, against the scripts', in one run of CMake.
 mapfile -t rows <<<"$(machine_rows "$table")"
 script=$(mktemp)
 trap 'rm -f "$script"' EXIT
 cat >"$script" <<'CMAKE'
 include("${GZPEEK_SOURCE}/cmake/GzpeekMachine.cmake")
-gzpeek_machine_facts("${ARCH}" m "${TABLE}")
-foreach(field TRIPLET PROCESSOR TARBALL READELF FILE ORDER EMULATOR ZLIB TITLE)
-  message("${m_${field}}")
+foreach(arch IN LISTS ARCHES)
+  gzpeek_machine_facts("${arch}" m "${TABLE}")
+  set(line "${arch}")
+  foreach(field TRIPLET PROCESSOR TARBALL READELF FILE ORDER EMULATOR ZLIB TITLE)
+    string(APPEND line "\t${m_${field}}")
+  endforeach()
+  message("${line}")
 endforeach()
 CMAKE
-for row in "${rows[@]}"; do
-  arch=${row%%$'\t'*}
-  from_cmake=$(cmake "-DGZPEEK_SOURCE=$here/.." "-DARCH=$arch" "-DTABLE=$table" -P "$script" 2>&1) ||
-    { fault "row $arch: CMake cannot read it: $from_cmake"; continue; }
-  from_scripts=$(cut -f2- <<<"$row" | tr '\t' '\n' | sed 's/^-$//')
-  [ "$from_cmake" = "$from_scripts" ] ||
-    fault "row $arch: CMake reads $(tr '\n' '|' <<<"$from_cmake"), the scripts $(tr '\n' '|' <<<"$from_scripts")"
-done
+arches=$(cut -f1 <<<"$(machine_rows "$table")" | paste -sd ';')
+from_cmake=$(cmake "-DGZPEEK_SOURCE=$here/.." "-DARCHES=$arches" "-DTABLE=$table" -P "$script" 2>&1) ||
+  { fault "CMake cannot read the table: $from_cmake"; exit 1; }
+# The scripts' view: machine_fact's, a field of - as nothing.
+from_scripts=$(machine_rows "$table" | awk -F'\t' -v OFS='\t' '{ for (i = 2; i <= NF; i++) if ($i == "-") $i = ""; print }')
+while read -r arch; do
+  fault "row $arch: CMake reads $(grep -P "^\Q$arch\E\t" <<<"$from_cmake" | tr '\t' '|'), the scripts $(grep -P "^\Q$arch\E\t" <<<"$from_scripts" | tr '\t' '|')"
+done < <(diff <(echo "$from_cmake") <(echo "$from_scripts") | sed -n 's/^> \([^\t]*\)\t.*/\1/p')
 
 # The README's rows of each kind, against the shipped rows.
 readme_debs=$(sed -n 's/^| `gzpeek_<version>_\([a-z0-9]*\)\.deb` |.*/\1/p' "$readme" | sort)

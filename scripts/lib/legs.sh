@@ -46,11 +46,11 @@ leg_alone() {
 
 leg_title() {
   case "$1" in
-  lint) echo "static analysis (clang-tidy, shellcheck) at zero findings" ;;
+  lint) echo "static analysis (clang-tidy, shellcheck, flake8) at zero findings" ;;
   native) echo "native suite (Debug, warnings as errors) and the quick start" ;;
   dist) echo "the .deb's build (Debian's hardening flags), its end-to-end cases again under valgrind, the .deb linted" ;;
   asan) echo "AddressSanitizer and UndefinedBehaviorSanitizer build" ;;
-  release) echo "two releases compared, reprotest's rebuild, the Linux tarballs tried, a packager's builds of the source tarball, under en_US.UTF-8" ;;
+  release) echo "two releases compared, reprotest's rebuild, the Linux tarballs tried, a packager's builds of the source tarball, the package checks on planted packages, under en_US.UTF-8" ;;
   fuzz) echo "short fuzzing runs, 60 s per target, without a finding" ;;
   linux-*)
     [[ " ${port_legs[*]} " == *" $1 "* ]] || return 1

@@ -219,9 +219,12 @@ linux_tarball_checks() {
   [ "$failed" -eq 0 ] || fail "a Linux tarball fails as its users would try it"
 }
 
-# The package checks' self-test, on packages of this release planted wrong.
+# The self-tests of the package checks, on packages of this release planted wrong, and
+# of the packager's check, on stand-in source tarballs.
 planted_chain() {
-  checks/selftests/packages_selftest.sh "$first"
+  local pristine=()
+  if command -v wine >/dev/null; then pristine=("$PWD/build/wine-pristine-win64"); fi
+  checks/selftests/packages_selftest.sh "$first" "${pristine[@]}" && checks/selftests/packager_selftest.sh
 }
 
 packager_chain() {

@@ -4,15 +4,17 @@
 # that its check exists to catch, must fail it, the check naming what it caught. The
 # release's own packages are the right ones, which the release leg's other checks pass.
 #
-#   packages_selftest.sh RELEASE_DIR
+#   packages_selftest.sh RELEASE_DIR [PRISTINE_PREFIX]
 #
 # RELEASE_DIR is the folder that packaging/release.sh ran in: its dist/ and build/.
+# With PRISTINE_PREFIX, a 64-bit Wine prefix, installer_swap_test.sh is tried too, on
+# a 32-bit MSI that Windows Installer takes for another product.
 set -eu -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here/../.."
 . checks/lib/selftest.sh
 . packaging/release-presets.sh
-first=$(cd "$1" && pwd)
+first=$(cd "$1" && pwd) pristine=${2:-}
 version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 glibc_source=$(cd "$first/dist" && ls glibc-source_*_all.deb)
 
@@ -85,4 +87,21 @@ expect_fail "an SBOM that leaves out zlib" "libz-mingw-w64-dev" \
   checks/sbom_test.sh "$work/win32.cdx.json" "$work/zip/gzpeek-$version-win32/gzpeek.exe" \
   "$first/build/$(windows_preset win32)/gzpeek.map" libz-mingw-w64-dev \
   --notices "$work/zip/gzpeek-$version-win32/THIRD-PARTY-NOTICES.txt"
+
+if [ -n "$pristine" ]; then
+  # The 32-bit MSI of this release's zip, built with another upgrade code: installing
+  # the 64-bit one then leaves both.
+  mkdir "$work/msi"
+  cp packaging/GzpeekMsi.cmake packaging/GzpeekRequireTools.cmake packaging/gzpeek.wxs.in "$work/msi/"
+  sed -i 's/^set(msi_upgrade_code "[0-9A-F-]*")$/set(msi_upgrade_code "00000000-0000-4000-8000-000000000000")/' \
+    "$work/msi/GzpeekMsi.cmake"
+  cmp -s packaging/GzpeekMsi.cmake "$work/msi/GzpeekMsi.cmake" && { echo "selftest: no upgrade code to change"; exit 1; }
+  SOURCE_DATE_EPOCH=$(cat "$first/SOURCE_DATE_EPOCH") cmake -DSTAGE="$work/zip/gzpeek-$version-win32" \
+    -DVERSION="$version" -DSYSTEM=win32 "-DMANUFACTURER=The gzpeek developers" "-DDESCRIPTION=gzpeek" \
+    -DOUTPUT="$work/other-product.msi" -P "$work/msi/GzpeekMsi.cmake" >"$work/msi.log" 2>&1 ||
+    { cat "$work/msi.log"; exit 1; }
+  expect_fail "a 32-bit MSI of another product than the 64-bit one" "listed as installed" \
+    checks/installer_swap_test.sh "$work/other-product.msi" "$first/dist/gzpeek-$version-win64.msi" \
+    "$(command -v wine)" "$pristine"
+fi
 selftest_done "the package checks"

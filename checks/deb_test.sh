@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Tries a built .deb as Debian and its users would: the architecture it says and the
-# machine its gzpeek is for, lintian at --pedantic (no tag but one the package
-# overrides with its reason), hardening-check, apt resolving its Depends (a simulated
-# install), and its unpacked gzpeek on the bundled example.
+# machine its gzpeek is for, its unpacked gzpeek on the bundled example, lintian at
+# --pedantic (no tag but one the package overrides with its reason), hardening-check,
+# and apt resolving its Depends (a simulated install).
 #
 #   deb_test.sh DEB ARCHITECTURE DEBIAN_FLAGS|OWN_FLAGS [LAUNCHER...]
 #
@@ -30,6 +30,8 @@ program=$work/root/usr/bin/gzpeek
 machine=$(machine_fact "$architecture" file) || fail "no machine known for $architecture"
 described=$(file -b "$program")
 [[ $described == *"$machine"* ]] || fail "its gzpeek is $described, not for $machine"
+# The example first: it takes a moment, where lintian takes seconds.
+"$here/example_test.sh" "$program" "$@"
 
 suppressed=()
 case "$flags" in
@@ -71,4 +73,3 @@ if [ "$architecture" = "$(dpkg --print-architecture)" ] ||
 else
   echo "deb: dpkg does not take $architecture here (dpkg --add-architecture): apt's install not tried"
 fi
-"$here/example_test.sh" "$program" "$@"

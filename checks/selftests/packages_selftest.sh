@@ -35,26 +35,20 @@ sed -i "s/^Architecture: .*/Architecture: $other/" "$work/deb-machine/DEBIAN/con
 repack machine
 expect_fail "a .deb whose gzpeek is for another machine" "not for $(machine_fact "$other" file)" \
   checks/deb_test.sh "$work/machine.deb" "$other" DEBIAN_FLAGS
-# A gzpeek built as hardened as the real one, whose label is off by a space.
+# A gzpeek whose label is off by a space: the check runs the example before lintian.
 dpkg-deb -R "$deb" "$work/deb-label"
 cat >"$work/label.c" <<'STANDIN'
 #include <stdio.h>
 int main(void) {
-FILE* data = popen("gzip -dc input.txt.gz", "r");
-int byte;
-printf("Data:  \"");
-while (data != NULL && (byte = getc(data)) != EOF) putchar(byte);
-printf("\"\n");
-return data != NULL && pclose(data) == 0 ? 0 : 1;
+  FILE* data = popen("gzip -dc input.txt.gz", "r");
+  int byte;
+  printf("Data:  \"");
+  while (data != NULL && (byte = getc(data)) != EOF) putchar(byte);
+  printf("\"\n");
+  return data != NULL && pclose(data) == 0 ? 0 : 1;
 }
 STANDIN
-read -ra flags <<<"$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) \
-  $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CFLAGS) \
-  $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
-# Protected in every function: hardening-check finds no protector in a stand-in
-# this small otherwise.
-gcc "${flags[@]}" -fstack-protector-all -o "$work/deb-label/usr/bin/gzpeek" "$work/label.c"
-strip --remove-section=.comment --remove-section=.note "$work/deb-label/usr/bin/gzpeek"
+gcc -O2 -o "$work/deb-label/usr/bin/gzpeek" "$work/label.c"
 repack label
 expect_fail "a .deb whose gzpeek writes the label off by a space" "standard output differs" \
   checks/deb_test.sh "$work/label.deb" "$native" DEBIAN_FLAGS

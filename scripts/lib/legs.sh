@@ -26,16 +26,9 @@ leg_machine() {
 
 # Each other machine of machines.txt has its legs (machine_legs): the emulated ones
 # (longer) start after dist, those that run natively near the end.
-mapfile -t port_legs <<<"$(machine_legs)"
-port_legs_emulated=() port_legs_native=()
-for port_leg in "${port_legs[@]}"; do
-  if [ -n "$(machine_fact "$(leg_machine "$port_leg")" emulator)" ]; then
-    port_legs_emulated+=("$port_leg")
-  else
-    port_legs_native+=("$port_leg")
-  fi
-done
-unset port_leg
+mapfile -t port_legs_emulated <<<"$(machine_legs --emulated)"
+mapfile -t port_legs_native <<<"$(machine_legs --native)"
+port_legs=("${port_legs_emulated[@]}" "${port_legs_native[@]}")
 # shellcheck disable=SC2034 # read by the scripts that source this file
 legs=(release source-builds windows64 windows lint fuzz dist "${port_legs_emulated[@]}"
   native asan "${port_legs_native[@]}" large-memory)

@@ -21,9 +21,10 @@
 #   machine_purposes
 #     Prints the lines of package purposes that follow from the rows, in the form of
 #     scripts/lib/packages.txt: each leg's, and the release's.
-#   machine_legs
-#     Prints each machine's test legs (linux-ARCH, and linux-ARCH-asan for one that
-#     runs natively), one a line: emulated ones first, the longer.
+#   machine_legs --emulated|--native
+#     Prints the test legs of the other machines that run under an emulator
+#     (linux-ARCH), or of those that run natively (linux-ARCH and linux-ARCH-asan),
+#     one a line.
 #
 #   bash scripts/lib/machines.sh --cmake ARCH [TABLE]
 #     Prints the row's fields after arch, one a line, for cmake/GzpeekMachine.cmake;
@@ -128,8 +129,11 @@ machine_purposes() {
 machine_legs() {
   local own
   own=$(dpkg --print-architecture)
-  machine_rows | awk -F'\t' -v own="$own" '$1 != own && $8 != "-" { print "linux-" $1 }'
-  machine_rows | awk -F'\t' -v own="$own" '$1 != own && $8 == "-" { print "linux-" $1; print "linux-" $1 "-asan" }'
+  case "$1" in
+  --emulated) machine_rows | awk -F'\t' -v own="$own" '$1 != own && $8 != "-" { print "linux-" $1 }' ;;
+  --native) machine_rows | awk -F'\t' -v own="$own" '$1 != own && $8 == "-" { print "linux-" $1; print "linux-" $1 "-asan" }' ;;
+  *) echo "machines: --emulated or --native, not $1" >&2; return 1 ;;
+  esac
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = --cmake ]; then

@@ -9,7 +9,10 @@
 # (checks/packager_test.sh); (4) tries each Linux tarball as its users
 # would, the end-to-end suite included, with a driver built here for its machine
 # (checks/linux_tarball_test.sh); (5) tries the package checks on packages of it
-# planted wrong (their self-test). Each says how long it took.
+# planted wrong (their self-test). Each says how long it took. Both releases are signed
+# with a test key (checks/signature_test.sh checks the signature); reprotest's rebuild
+# is not, and must equal them but for the signature and the public key. Keys that
+# cannot sign must stop a release.
 #
 #   release_test.sh
 set -eu -o pipefail
@@ -22,14 +25,48 @@ fail() {
   exit 1
 }
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+cleanup() {
+  GNUPGHOME=$scratch/gnupg gpgconf --kill all 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 
 # First: a copy of the sources, outside any git checkout, stamped as the checkout is.
 first="$scratch/one"
 mkdir "$first"
 scripts/lib/source-files.sh | xargs -0 cp --parents -t "$first"
 packaging/source-date-epoch.sh >"$first/SOURCE_DATE_EPOCH"
+# The publisher's key as the tests make it, with no passphrase: in a GnuPG home of
+# their own, made a day before the release's time stamp, as a key must be; another
+# key, which signs nothing; one made after that time stamp, and one expired by then.
+export GNUPGHOME=$scratch/gnupg
+mkdir -m 700 "$GNUPGHOME"
+epoch=$(cat "$first/SOURCE_DATE_EPOCH")
+# test_key NAME MADE EXPIRES: a new ed25519 signing key; prints its fingerprint.
+test_key() {
+  gpg --batch --quiet --faked-system-time "$2!" --passphrase '' \
+    --quick-gen-key "gzpeek $1 test key <$1@gzpeek.invalid>" ed25519 sign "$3" 2>/dev/null &&
+    gpg --batch --with-colons --list-secret-keys "$1@gzpeek.invalid" 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
+}
+release_key=$(test_key release $((epoch - 86400)) never)
+other_key=$(test_key other $((epoch - 86400)) never)
+for refused in "newer $((epoch + 86400)) never:was made after SOURCE_DATE_EPOCH" \
+  "expired $((epoch - 3 * 86400)) 1d:had expired by SOURCE_DATE_EPOCH"; do
+  read -r name made expires <<<"${refused%%:*}"
+  key=$(test_key "$name" "$made" "$expires")
+  status=0
+  GZPEEK_GPG_KEY=$key "$first/packaging/release.sh" >"$scratch/$name.log" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "a release signed by a key that $name went through"
+  if [ "$(grep -c '^release: GZPEEK_GPG_KEY cannot sign: ' "$scratch/$name.log")" -ne 1 ] ||
+    ! grep -qF "${refused#*:}" "$scratch/$name.log"; then
+    cat "$scratch/$name.log"
+    fail "a key that $name does not stop the release with one line that says so"
+  fi
+done
+echo "release test: a key made after the release's time stamp, and one expired by then, each stop it in one line"
+export GZPEEK_GPG_KEY=$release_key
 "$first/packaging/release.sh" >"$scratch/one.log" 2>&1 || { cat "$scratch/one.log"; fail "first release failed"; }
+grep -qx "release: SHA256SUMS will be signed by $release_key" "$scratch/one.log" || fail "the first release does not say its key"
 
 # The files a release holds, and no others.
 version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
@@ -43,7 +80,7 @@ for architecture in "${shipped[@]}"; do
 done
 glibc_source=$(cd "$first/dist" && ls glibc-source_*_all.deb)
 # Both lists in byte order: the caller's locale may collate otherwise.
-expected=$(printf '%s\n' SHA256SUMS "gzpeek-$version-win32.zip" "gzpeek-$version-win64.zip" \
+expected=$(printf '%s\n' SHA256SUMS SHA256SUMS.sig gzpeek-release-key.gpg "gzpeek-$version-win32.zip" "gzpeek-$version-win64.zip" \
   "gzpeek-$version-win32.msi" "gzpeek-$version-win64.msi" \
   "gzpeek-$version.tar.gz" "${debs[@]}" "${debs[@]/%/.cdx.json}" \
   "${linux_tarballs[@]}" "${linux_tarballs[@]/%/.cdx.json}" "$glibc_source" \
@@ -123,20 +160,26 @@ SHIM
   # varied build, and compares the two.
   control="$scratch/control"
   mkdir -p "$control/source-root"
+  # A release without the key: the signed one without its signature and public key.
   cp -R "$top/dist" "$control/source-root/"
+  rm "$control/source-root/dist/SHA256SUMS.sig" "$control/source-root/dist/gzpeek-release-key.gpg"
   touch -d@0 "$control" "$control/source-root" "$control/source-root/dist" "$control/source-root/dist/"*
   rebuild="$scratch/rebuild"
   mkdir "$rebuild"
   tar -xzf "$first/dist/$tarball" -C "$rebuild"
   echo "release test: reprotest --vary=$variations on $tarball"
   (cd "$rebuild/${tarball%.tar.gz}" &&
-    reprotest --verbosity=1 --vary="$variations" --min-cpus=1 --control-build "$control" \
+    env -u GZPEEK_GPG_KEY -u GNUPGHOME reprotest --verbosity=1 --vary="$variations" --min-cpus=1 --control-build "$control" \
       -c packaging/release.sh . 'dist/*') >"$scratch/reprotest.log" 2>&1 ||
     { cat "$scratch/reprotest.log"; fail "reprotest finds the tarball's release unreproducible"; }
   grep -E 'variation:|^Reproduction successful|^No differences' "$scratch/reprotest.log"
+  echo "release test: the rebuild without the key is the signed release but for SHA256SUMS.sig and gzpeek-release-key.gpg"
 }
 
 artifact_checks() {
+  # The checksums' signature, as users verify it.
+  gpg --batch --export "$other_key" >"$scratch/other.gpg"
+  checks/signature_test.sh "$first/dist" "$scratch/other.gpg"
   # Each installer holds exactly the files of its architecture's zip.
   for system in win32 win64; do
     unzip -q "$first/dist/gzpeek-$version-$system.zip" -d "$scratch/zip-$system"
@@ -224,7 +267,8 @@ linux_tarball_checks() {
 planted_chain() {
   local pristine=()
   if command -v wine >/dev/null; then pristine=("$PWD/build/wine-pristine-win64"); fi
-  checks/selftests/packages_selftest.sh "$first" "${pristine[@]}" && checks/selftests/packager_selftest.sh
+  checks/selftests/packages_selftest.sh "$first" "${pristine[@]}" && checks/selftests/packager_selftest.sh &&
+    checks/selftests/signature_selftest.sh "$first/dist" "$GNUPGHOME" "$other_key"
 }
 
 packager_chain() {

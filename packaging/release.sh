@@ -5,8 +5,10 @@
 # fully static program (glibc, GCC's runtime and zlib built in); glibc's complete
 # source, Debian's glibc-source package, as the archive serves it; the 32-bit and
 # 64-bit Windows zips and installers (MSI); a CycloneDX SBOM beside each program
-# (ARTIFACT.cdx.json), the source tarball and SHA256SUMS over them. Two runs on the
-# same sources, at other paths and times, give the same bytes.
+# (ARTIFACT.cdx.json), the source tarball and SHA256SUMS over them; with the
+# publisher's OpenPGP key (GZPEEK_GPG_KEY, packaging/signing.sh), SHA256SUMS.sig and
+# the public key, gzpeek-release-key.gpg. Two runs on the same sources (and the same
+# key), at other paths and times, give the same bytes.
 #
 #   packaging/release.sh
 #
@@ -21,6 +23,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/deps.sh
 . scripts/lib/checkout.sh
 . packaging/release-presets.sh
+. packaging/signing.sh
 
 require_purposes release-build
 umask 022  # the same file and folder modes whatever the caller's umask
@@ -34,6 +37,8 @@ fi
 version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 SOURCE_DATE_EPOCH=$(packaging/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH
+# A key that cannot sign stops the release before anything is built.
+signing_settle
 
 # Owner and group of every packed file read as root's, whoever runs this.
 as_root_owner() {
@@ -146,5 +151,8 @@ source_tarball() {
 step "the source tarball" source_tarball
 
 (cd dist && sha256sum -- * >SHA256SUMS)
+# The signature and the public key come after the checksums, which do not list them:
+# a release without the key is this one without those two files.
+signing_sign dist
 echo "release: gzpeek $version in dist/:"
 (cd dist && ls -l)

@@ -20,7 +20,7 @@
 # and GoogleTest; it also goes to GZPEEK_LEG_RESULT, where set.
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
-. scripts/lib/deps.sh
+. scripts/lib/roots.sh
 . checks/lib/data-line.sh
 
 releases=("$@")
@@ -37,8 +37,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 0
 fi
 require_purposes source-builds
-cache=${GZPEEK_ROOTS_CACHE:-/var/cache/gzpeek/roots}
-mkdir -p "$cache"
+cache=$(roots_cache)
 
 debian_archives
 build_packages=() test_packages=()
@@ -59,59 +58,15 @@ block_for() {
   sed -E '1s/$/ -DGZPEEK_WARNINGS_AS_ERRORS=ON/; 1s/-DCMAKE_BUILD_TYPE=Release/-DCMAKE_BUILD_TYPE='"$1"'/' <<<"$readme_block"
 }
 
-# Mounts are made and undone inside one_release's locked job (its trap).
-mounted=()
-unmount_all() {
-  local point
-  for point in ${mounted[@]+"${mounted[@]}"}; do umount "$point" 2>/dev/null || true; done
-}
-# in_root ROOT COMMAND...: runs COMMAND in ROOT with /proc mounted, a clean environment
-# but for the leg's share of the cores (which the README's cmake --build and ctest
-# read from CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL), and an address space
-# of at most 3 GiB.
-in_root() {
-  local root=$1
-  shift
-  if ! mountpoint -q "$root/proc"; then
-    mount -t proc proc "$root/proc"
-    mounted+=("$root/proc")
-  fi
-  local share=()
-  [ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] || share+=("CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL")
-  [ -z "${CTEST_PARALLEL_LEVEL:-}" ] || share+=("CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL")
-  prlimit --as=3221225472 chroot "$root" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin \
-    HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive ${share[@]+"${share[@]}"} "$@"
-}
-leave_root() {
-  umount "$1/proc" 2>/dev/null || true
-}
-
-# apt_in_root DIR RELEASE COMMAND...: runs an apt-get COMMAND in the root DIR of
-# RELEASE, its output in DIR's log; if it fails, shows the log's end and says so.
-apt_in_root() {
-  local dir=$1 release=$2
-  shift 2
-  local log=${dir%.new}.log status=0
-  in_root "$dir" apt-get -y "$@" >>"$log" 2>&1 || status=$?
-  leave_root "$dir"
-  [ "$status" -eq 0 ] || { tail -n 20 "$log" >&2; say "apt-get $1 in the $release root failed" >&2; return 1; }
-}
-
-# make_root DIR RELEASE PACKAGE...: a minimal root of RELEASE with its -updates and
-# -security suites and the packages, without what they merely recommend: the README's
-# lists must be enough on their own.
+# make_root DIR RELEASE PACKAGE...: a copy of the release's bare root with the
+# packages, without what they merely recommend: the README's lists must be enough on
+# their own.
 make_root() {
   local dir=$1 release=$2
   shift 2
-  rm -rf "$dir.new"
-  debootstrap --variant=minbase "$release" "$dir.new" "$archive" >"$dir.log" 2>&1 ||
-    { tail -n 20 "$dir.log" >&2; say "debootstrap of $release failed" >&2; return 1; }
-  printf 'deb %s %s main\n' "$archive" "$release" "$archive" "$release-updates" "$security" "$release-security" \
-    >"$dir.new/etc/apt/sources.list"
-  apt_in_root "$dir.new" "$release" update
-  apt_in_root "$dir.new" "$release" dist-upgrade
-  apt_in_root "$dir.new" "$release" install --no-install-recommends "$@"
-  apt_in_root "$dir.new" "$release" clean
+  copy_bare_root "$release" "$dir.new" &&
+    apt_in_root "$dir.new" "$release" install --no-install-recommends "$@" &&
+    apt_in_root "$dir.new" "$release" clean || return 1
   rm -rf "$dir"
   mv "$dir.new" "$dir"
 }
@@ -131,7 +86,7 @@ build_in() {
 one_release() {
   local release=$1
   local dir=$cache/$release key_base key_full
-  key_base=$(printf '%s\n' "$release" "$archive" "$security" --no-install-recommends "${build_packages[*]}" |
+  key_base=$(printf '%s\n' "$release" "$archive" "$security" bare --no-install-recommends "${build_packages[*]}" |
     sha256sum | cut -c1-16)
   key_full=$(printf '%s\n' "$key_base" "${test_packages[*]}" | sha256sum | cut -c1-16)
   if ! wget -q --spider "${archive%/}/dists/$release/InRelease"; then
@@ -143,7 +98,7 @@ one_release() {
     flock 9
     # Whatever ends this, no /proc stays mounted in a root: a later copy of the root
     # would copy the machine's /proc with it.
-    trap unmount_all EXIT
+    trap 'for root in "$dir"/base* "$dir"/full*; do leave_root "$root"; done' EXIT
     # The root with only the build's packages, and a copy with the tests' too. A run
     # that did not end cleanly leaves the copy to be made again.
     if [ "$(cat "$dir/base/.gzpeek-key" 2>/dev/null)" != "$key_base" ]; then

@@ -69,6 +69,8 @@ if(DEFINED BUILD_DIR)
   execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${msi_stage}"
       --component gzpeek --strip
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  include("${CMAKE_CURRENT_LIST_DIR}/GzpeekPackedExe.cmake")
+  gzpeek_take_packed_exe("${msi_stage}/gzpeek.exe")
 elseif(DEFINED STAGE)
   get_filename_component(msi_stage "${STAGE}" ABSOLUTE)
 else()

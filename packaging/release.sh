@@ -5,10 +5,12 @@
 # fully static program (glibc, GCC's runtime and zlib built in); glibc's complete
 # source, Debian's glibc-source package, as the archive serves it; the 32-bit and
 # 64-bit Windows zips and installers (MSI); a CycloneDX SBOM beside each program
-# (ARTIFACT.cdx.json), the source tarball and SHA256SUMS over them; with the
-# publisher's OpenPGP key (GZPEEK_GPG_KEY, packaging/signing.sh), SHA256SUMS.sig and
-# the public key, gzpeek-release-key.gpg. Two runs on the same sources (and the same
-# key), at other paths and times, give the same bytes.
+# (ARTIFACT.cdx.json), the source tarball and SHA256SUMS over them. With the
+# publisher's keys (packaging/signing.sh says which settings name them): an OpenPGP
+# key signs SHA256SUMS (SHA256SUMS.sig, with the public key gzpeek-release-key.gpg
+# beside it) and an apt repository of the .debs, apt/; an Authenticode certificate
+# signs gzpeek.exe, before the zips and MSIs take it, and each MSI. Two runs on the
+# same sources (and the same keys), at other paths and times, give the same bytes.
 #
 #   packaging/release.sh
 #
@@ -96,17 +98,37 @@ for architecture in "${shipped[@]}"; do
   pack "$dir" DEB
   mv "$work/$(basename "$dir")/gzpeek_${version}_$architecture.deb" dist/
 done
-pack build/windows-release ZIP
-pack build/windows64-release ZIP
+# gzpeek.exe as both Windows packages take it (GZPEEK_PACKED_EXE): installed stripped,
+# as the packages install it, then signed once, so that zip and MSI hold one file.
+# Rebuilding a signed release, the signed file's signature is attached instead.
+signed_from() {
+  [ -z "${GZPEEK_SIGNATURES_FROM:-}" ] || echo "$GZPEEK_SIGNATURES_FROM/$1"
+}
+for system in win32 win64; do
+  stage=$work/stage-$system
+  step "staging gzpeek.exe for $system" cmake --install "build/$(windows_preset "$system")" --prefix "$stage" \
+    --component gzpeek --strip
+  signed=
+  if [ -n "${GZPEEK_SIGNATURES_FROM:-}" ]; then
+    signed=$work/signed-$system.exe
+    unzip -p "$(signed_from "gzpeek-$version-$system.zip")" "gzpeek-$version-$system/gzpeek.exe" >"$signed"
+  fi
+  signing_authenticode "$stage/gzpeek.exe" "$signed"
+done
+GZPEEK_PACKED_EXE=$work/stage-win32/gzpeek.exe pack build/windows-release ZIP
+GZPEEK_PACKED_EXE=$work/stage-win64/gzpeek.exe pack build/windows64-release ZIP
 mv "$work/windows-release/gzpeek-$version-win32.zip" "$work/windows64-release/gzpeek-$version-win64.zip" dist/
 for architecture in "${shipped[@]}"; do
   step "the Linux tarball for $architecture" packaging/linux-tarball.sh "$architecture" "$version" "$glibc_source" dist
 done
 # The installers hold the same files as the zips; CPack has no generator for them.
-for preset in windows-release windows64-release; do
-  step "the MSI of preset $preset" cmake --build --preset "$preset" --target gzpeek_msi
+for system in win32 win64; do
+  preset=$(windows_preset "$system")
+  GZPEEK_PACKED_EXE=$work/stage-$system/gzpeek.exe step "the MSI of preset $preset" \
+    cmake --build --preset "$preset" --target gzpeek_msi
+  mv "build/$preset/gzpeek-$version-$system.msi" dist/
+  signing_authenticode "dist/gzpeek-$version-$system.msi" "$(signed_from "gzpeek-$version-$system.msi")"
 done
-mv "build/windows-release/gzpeek-$version-win32.msi" "build/windows64-release/gzpeek-$version-win64.msi" dist/
 
 # An SBOM beside each program shipped: each .deb's gzpeek, each tarball's, and each
 # gzpeek.exe, which its zip and its MSI hold alike. Each is made from the program's
@@ -151,8 +173,14 @@ source_tarball() {
 step "the source tarball" source_tarball
 
 (cd dist && sha256sum -- * >SHA256SUMS)
-# The signature and the public key come after the checksums, which do not list them:
-# a release without the key is this one without those two files.
-signing_sign dist
+# The signatures come after the checksums, which do not list them, nor apt/, whose
+# index apt checks itself.
+signing_detach dist/SHA256SUMS
+signing_public_key dist/gzpeek-release-key.gpg
+if [ -s dist/gzpeek-release-key.gpg ]; then
+  debs=()
+  for architecture in "${shipped[@]}"; do debs+=("dist/gzpeek_${version}_$architecture.deb"); done
+  packaging/apt-repository.sh dist/apt "${debs[@]}"
+fi
 echo "release: gzpeek $version in dist/:"
 (cd dist && ls -l)

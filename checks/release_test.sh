@@ -9,10 +9,13 @@
 # (checks/packager_test.sh); (4) tries each Linux tarball as its users
 # would, the end-to-end suite included, with a driver built here for its machine
 # (checks/linux_tarball_test.sh); (5) tries the package checks on packages of it
-# planted wrong (their self-test). Each says how long it took. Both releases are signed
-# with a test key (checks/signature_test.sh checks the signature); reprotest's rebuild
-# is not, and must equal them but for the signature and the public key. Keys that
-# cannot sign must stop a release.
+# planted wrong (their self-test); (6) serves its apt repository to bare Debian
+# roots (checks/apt_test.sh), with a later release that the test makes. Each says how
+# long it took. Both releases are signed with keys the test makes: OpenPGP
+# (checks/signature_test.sh) and Authenticode (checks/authenticode_test.sh), and must
+# be the same bytes. reprotest's rebuild has no keys: it attaches the first release's
+# signatures, which fit only if it made the same bytes, and must then equal it. Keys
+# that cannot sign must stop a release.
 #
 #   release_test.sh
 set -eu -o pipefail
@@ -50,23 +53,67 @@ test_key() {
 }
 release_key=$(test_key release $((epoch - 86400)) never)
 other_key=$(test_key other $((epoch - 86400)) never)
-for refused in "newer $((epoch + 86400)) never:was made after SOURCE_DATE_EPOCH" \
-  "expired $((epoch - 3 * 86400)) 1d:had expired by SOURCE_DATE_EPOCH"; do
-  read -r name made expires <<<"${refused%%:*}"
-  key=$(test_key "$name" "$made" "$expires")
-  status=0
-  GZPEEK_GPG_KEY=$key "$first/packaging/release.sh" >"$scratch/$name.log" 2>&1 || status=$?
-  [ "$status" -ne 0 ] || fail "a release signed by a key that $name went through"
-  if [ "$(grep -c '^release: GZPEEK_GPG_KEY cannot sign: ' "$scratch/$name.log")" -ne 1 ] ||
-    ! grep -qF "${refused#*:}" "$scratch/$name.log"; then
-    cat "$scratch/$name.log"
-    fail "a key that $name does not stop the release with one line that says so"
+# The Authenticode keys as the tests make them: a certificate authority, and a
+# code-signing certificate it issued, both a day before the release's time stamp.
+# certificate NAME MADE DAYS USAGE [KEY_TYPE]: $scratch/NAME.pem (leaf, then the CA)
+# and NAME.key, issued at MADE for DAYS days with that extended key usage.
+pki=$scratch/pki
+mkdir "$pki"
+faketime "@$((epoch - 86400))" openssl req -x509 -newkey rsa:2048 -nodes -keyout "$pki/ca.key" -out "$pki/ca.pem" \
+  -days 3650 -subj "/CN=gzpeek test CA" -addext basicConstraints=critical,CA:TRUE \
+  -addext keyUsage=critical,keyCertSign 2>/dev/null
+certificate() {
+  openssl req -newkey "${5:-rsa:2048}" -nodes -keyout "$pki/$1.key" -out "$pki/$1.csr" \
+    -subj "/CN=gzpeek $1/O=The gzpeek developers" 2>/dev/null &&
+    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=%s\n' "$4" >"$pki/$1.ext" &&
+    faketime "@$2" openssl x509 -req -in "$pki/$1.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -CAcreateserial \
+      -days "$3" -extfile "$pki/$1.ext" -out "$pki/$1.leaf" 2>/dev/null &&
+    cat "$pki/$1.leaf" "$pki/ca.pem" >"$pki/$1.pem"
+}
+certificate publisher $((epoch - 86400)) 365 codeSigning
+certificate server $((epoch - 86400)) 365 serverAuth
+certificate newer $((epoch + 86400)) 365 codeSigning
+certificate expired $((epoch - 3 * 86400)) 1 codeSigning
+certificate elliptic $((epoch - 86400)) 365 codeSigning ec:<(openssl ecparam -name prime256v1)
+
+# Keys that cannot sign, each stopping the release in one line that says why.
+refuse() {
+  local what=$1 said=$2 status=0
+  shift 2
+  env "$@" "$first/packaging/release.sh" >"$scratch/refused.log" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "a release signed by $what went through"
+  if [ "$(grep -c '^release: .* cannot sign: ' "$scratch/refused.log")" -ne 1 ] ||
+    ! grep -qF "$said" "$scratch/refused.log"; then
+    cat "$scratch/refused.log"
+    fail "$what does not stop the release with one line that says so"
   fi
+}
+refuse "an OpenPGP key made after the release's time stamp" "was made after SOURCE_DATE_EPOCH" \
+  GZPEEK_GPG_KEY="$(test_key newer $((epoch + 86400)) never)"
+refuse "an OpenPGP key expired by then" "had expired by SOURCE_DATE_EPOCH" \
+  GZPEEK_GPG_KEY="$(test_key expired $((epoch - 3 * 86400)) 1d)"
+for refused in "server:is not for code signing" "newer:is valid only after SOURCE_DATE_EPOCH" \
+  "expired:had expired by SOURCE_DATE_EPOCH" "elliptic:is not an RSA key"; do
+  name=${refused%%:*}
+  refuse "a $name certificate" "${refused#*:}" GZPEEK_AUTHENTICODE_CERT="$pki/$name.pem" GZPEEK_AUTHENTICODE_KEY="$pki/$name.key"
 done
-echo "release test: a key made after the release's time stamp, and one expired by then, each stop it in one line"
-export GZPEEK_GPG_KEY=$release_key
+refuse "a certificate file that is not there" "there is no readable file" \
+  GZPEEK_AUTHENTICODE_CERT="$pki/missing.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key"
+refuse "another certificate's key" "is not the key of the certificate" \
+  GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/server.key"
+echo "release test: keys and certificates made after the release's time stamp, expired by then, not for code signing, not RSA, missing or mismatched each stop it in one line"
+# Without keys, one line says the release is unsigned.
+unsigned=$(cd "$first" && env -u GZPEEK_GPG_KEY -u GZPEEK_AUTHENTICODE_CERT -u GZPEEK_AUTHENTICODE_KEY \
+  bash -c '. packaging/signing.sh && signing_settle')
+[ "$unsigned" = "release: unsigned: no key is set (GZPEEK_GPG_KEY, GZPEEK_AUTHENTICODE_CERT and _KEY)" ] ||
+  fail "without keys, the release says: $unsigned"
+
+export GZPEEK_GPG_KEY=$release_key GZPEEK_AUTHENTICODE_CERT=$pki/publisher.pem GZPEEK_AUTHENTICODE_KEY=$pki/publisher.key
 "$first/packaging/release.sh" >"$scratch/one.log" 2>&1 || { cat "$scratch/one.log"; fail "first release failed"; }
-grep -qx "release: SHA256SUMS will be signed by $release_key" "$scratch/one.log" || fail "the first release does not say its key"
+grep -qx "release: SHA256SUMS and the apt repository will be signed by $release_key" "$scratch/one.log" ||
+  fail "the first release does not say its OpenPGP key"
+grep -q "^release: gzpeek.exe and the MSIs will be signed for CN = gzpeek publisher, O = The gzpeek developers$" "$scratch/one.log" ||
+  fail "the first release does not say its certificate"
 
 # The files a release holds, and no others.
 version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
@@ -80,13 +127,20 @@ for architecture in "${shipped[@]}"; do
 done
 glibc_source=$(cd "$first/dist" && ls glibc-source_*_all.deb)
 # Both lists in byte order: the caller's locale may collate otherwise.
-expected=$(printf '%s\n' SHA256SUMS SHA256SUMS.sig gzpeek-release-key.gpg "gzpeek-$version-win32.zip" "gzpeek-$version-win64.zip" \
+expected=$(printf '%s\n' SHA256SUMS SHA256SUMS.sig gzpeek-release-key.gpg apt "gzpeek-$version-win32.zip" "gzpeek-$version-win64.zip" \
   "gzpeek-$version-win32.msi" "gzpeek-$version-win64.msi" \
   "gzpeek-$version.tar.gz" "${debs[@]}" "${debs[@]/%/.cdx.json}" \
   "${linux_tarballs[@]}" "${linux_tarballs[@]/%/.cdx.json}" "$glibc_source" \
   "gzpeek-$version-win32.zip.cdx.json" "gzpeek-$version-win64.zip.cdx.json" | LC_ALL=C sort)
 held=$(cd "$first/dist" && printf '%s\n' * | LC_ALL=C sort)
 [ "$held" = "$expected" ] || fail "dist/ holds $(tr '\n' ' ' <<<"$held"), not $(tr '\n' ' ' <<<"$expected")"
+# The apt repository: the .debs, their index, and Release signed twice over.
+expected_apt=$(printf '%s\n' InRelease Packages Release Release.gpg "${debs[@]}" | LC_ALL=C sort)
+held=$(cd "$first/dist/apt" && printf '%s\n' * | LC_ALL=C sort)
+[ "$held" = "$expected_apt" ] || fail "dist/apt holds $(tr '\n' ' ' <<<"$held"), not $(tr '\n' ' ' <<<"$expected_apt")"
+for deb in "${debs[@]}"; do
+  cmp -s "$first/dist/$deb" "$first/dist/apt/$deb" || fail "apt/$deb is not the release's $deb"
+done
 
 # Four chains from the first release at once, each with its output apart: the second
 # release and reprotest's rebuild, which compare theirs with it; the checks of what it
@@ -106,8 +160,11 @@ rebuild_chain() {
 
   # Same bytes, the checksums last.
   for name in $expected; do
-    [ "$name" = SHA256SUMS ] && continue
+    case $name in SHA256SUMS | apt) continue ;; esac
     cmp "$first/dist/$name" "$top/dist/$name" || fail "$name differs between the two releases"
+  done
+  for name in $expected_apt; do
+    cmp "$first/dist/apt/$name" "$top/dist/apt/$name" || fail "apt/$name differs between the two releases"
   done
   cmp "$first/dist/SHA256SUMS" "$top/dist/SHA256SUMS" || fail "SHA256SUMS differs"
   (cd "$top/dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
@@ -160,26 +217,34 @@ SHIM
   # varied build, and compares the two.
   control="$scratch/control"
   mkdir -p "$control/source-root"
-  # A release without the key: the signed one without its signature and public key.
   cp -R "$top/dist" "$control/source-root/"
-  rm "$control/source-root/dist/SHA256SUMS.sig" "$control/source-root/dist/gzpeek-release-key.gpg"
-  touch -d@0 "$control" "$control/source-root" "$control/source-root/dist" "$control/source-root/dist/"*
+  find "$control" -exec touch -d@0 {} +
   rebuild="$scratch/rebuild"
   mkdir "$rebuild"
   tar -xzf "$first/dist/$tarball" -C "$rebuild"
+  # Without keys, as anyone rebuilds it: the first release's signatures, in a folder
+  # that the build's user can read, are attached only where they fit its bytes.
+  signed=$(mktemp -d)
+  chmod 755 "$signed"
+  cp -R "$first/dist/." "$signed/"
   echo "release test: reprotest --vary=$variations on $tarball"
   (cd "$rebuild/${tarball%.tar.gz}" &&
-    env -u GZPEEK_GPG_KEY -u GNUPGHOME reprotest --verbosity=1 --vary="$variations" --min-cpus=1 --control-build "$control" \
-      -c packaging/release.sh . 'dist/*') >"$scratch/reprotest.log" 2>&1 ||
-    { cat "$scratch/reprotest.log"; fail "reprotest finds the tarball's release unreproducible"; }
+    env -u GZPEEK_GPG_KEY -u GNUPGHOME -u GZPEEK_AUTHENTICODE_CERT -u GZPEEK_AUTHENTICODE_KEY \
+      GZPEEK_SIGNATURES_FROM="$signed" reprotest --verbosity=1 --vary="$variations" --min-cpus=1 \
+      --control-build "$control" -c packaging/release.sh . 'dist/*') >"$scratch/reprotest.log" 2>&1 ||
+    { cat "$scratch/reprotest.log"; rm -rf "$signed"; fail "reprotest finds the tarball's release unreproducible"; }
+  rm -rf "$signed"
   grep -E 'variation:|^Reproduction successful|^No differences' "$scratch/reprotest.log"
-  echo "release test: the rebuild without the key is the signed release but for SHA256SUMS.sig and gzpeek-release-key.gpg"
+  grep -q '^release: unsigned by this build: the signatures of ' "$scratch/reprotest.log" ||
+    fail "the rebuild without keys does not say it is unsigned"
+  echo "release test: the rebuild without keys, with the signed release's signatures attached, is the signed release"
 }
 
 artifact_checks() {
   # The checksums' signature, as users verify it.
   gpg --batch --export "$other_key" >"$scratch/other.gpg"
   checks/signature_test.sh "$first/dist" "$scratch/other.gpg"
+  checks/authenticode_test.sh "$pki/ca.pem" "$first/dist"
   # Each installer holds exactly the files of its architecture's zip.
   for system in win32 win64; do
     unzip -q "$first/dist/gzpeek-$version-$system.zip" -d "$scratch/zip-$system"
@@ -268,7 +333,37 @@ planted_chain() {
   local pristine=()
   if command -v wine >/dev/null; then pristine=("$PWD/build/wine-pristine-win64"); fi
   checks/selftests/packages_selftest.sh "$first" "${pristine[@]}" && checks/selftests/packager_selftest.sh &&
-    checks/selftests/signature_selftest.sh "$first/dist" "$GNUPGHOME" "$other_key"
+    checks/selftests/signature_selftest.sh "$first/dist" "$GNUPGHOME" "$other_key" &&
+    checks/selftests/authenticode_selftest.sh "$pki/ca.pem" "$first/dist" &&
+    checks/selftests/signatures_from_selftest.sh "$first/dist"
+}
+
+# The apt repository in bare Debian roots, with two more repositories: the release's
+# .debs signed by the other key, and a later release, its changelog one entry longer,
+# of this machine's .deb alone.
+apt_chain() {
+  local later=$scratch/later native next later_epoch
+  GZPEEK_GPG_KEY=$other_key SOURCE_DATE_EPOCH=$epoch "$first/packaging/apt-repository.sh" "$scratch/other-dist/apt" "$first"/dist/gzpeek_*.deb
+  mkdir "$later"
+  (cd "$first" && scripts/lib/source-files.sh) | (cd "$first" && xargs -0 cp --parents -t "$later")
+  native=$(dpkg --print-architecture)
+  next=$(awk -F. '{ print $1 "." $2 "." $3 + 1 }' <<<"$version")
+  # A second later: apt takes a Release only if its Date is later than the one it has,
+  # and not in the future.
+  later_epoch=$((epoch + 1))
+  {
+    printf 'gzpeek (%s) unstable; urgency=medium\n\n  * A later release, made by the release test.\n\n -- %s  %s\n\n' \
+      "$next" "$(dpkg-parsechangelog -l "$first/packaging/changelog" -S Maintainer)" "$(LC_ALL=C date -u -R -d "@$later_epoch")"
+    cat "$first/packaging/changelog"
+  } >"$later/packaging/changelog"
+  echo "$later_epoch" >"$later/SOURCE_DATE_EPOCH"
+  (cd "$later" && export SOURCE_DATE_EPOCH=$later_epoch &&
+    configure_for_machine release-deb "$native" build/deb && cmake --build build/deb &&
+    cd build/deb && cpack -G DEB -B "$later/packed" && cd "$later" &&
+    packaging/apt-repository.sh dist/apt "packed/gzpeek_${next}_$native.deb") >"$scratch/later.log" 2>&1 ||
+    { cat "$scratch/later.log"; fail "the later release could not be made"; }
+  checks/apt_test.sh "$first/dist/apt" "$later/dist/apt" "$scratch/other-dist/apt" &&
+    checks/selftests/apt_selftest.sh "$first/dist/apt" "$later/dist/apt" "$scratch/other-dist/apt"
 }
 
 packager_chain() {
@@ -286,7 +381,7 @@ run_chain() {
   return "$status"
 }
 declare -A pid_of
-chains=(rebuild_chain artifact_checks linux_tarball_checks packager_chain planted_chain)
+chains=(rebuild_chain artifact_checks linux_tarball_checks packager_chain planted_chain apt_chain)
 for chain in "${chains[@]}"; do
   run_chain "$chain" &
   pid_of[$chain]=$!

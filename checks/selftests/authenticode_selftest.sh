@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The self-test of checks/authenticode_test.sh: a signed release's Windows files pass
+# it; the same with gzpeek.exe unsigned in the win64 zip, and with the win32 MSI
+# signed for a certificate of another authority, fail.
+#
+#   authenticode_selftest.sh CA DIST
+set -eu -o pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../lib/selftest.sh"
+ca=$1 dist=$2
+check=$here/../authenticode_test.sh
+version=$(dpkg-parsechangelog -l "$here/../../packaging/changelog" -S Version)
+
+# planted NAME: $work/NAME, the release's zips and MSIs.
+planted() {
+  mkdir "$work/$1"
+  cp "$dist"/gzpeek-"$version"-win*.zip "$dist"/gzpeek-"$version"-win*.msi "$work/$1/"
+}
+planted right
+expect_pass "the release's Windows files" "$check" "$ca" "$work/right"
+
+planted unsigned-exe
+top=gzpeek-$version-win64
+(cd "$work" && unzip -q "unsigned-exe/$top.zip" "$top/gzpeek.exe" &&
+  osslsigncode remove-signature -in "$top/gzpeek.exe" -out gzpeek.exe >/dev/null &&
+  mv gzpeek.exe "$top/gzpeek.exe" && zip -q "unsigned-exe/$top.zip" "$top/gzpeek.exe")
+expect_fail "gzpeek.exe unsigned in the win64 zip" "gzpeek-win64.exe: no signature that verifies" \
+  "$check" "$ca" "$work/unsigned-exe"
+
+planted other-authority
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/other.key" -out "$work/other.pem" -days 2 \
+  -subj "/CN=another authority" -addext extendedKeyUsage=codeSigning 2>/dev/null
+msi=$work/other-authority/gzpeek-$version-win32.msi
+osslsigncode remove-signature -in "$msi" -out "$work/bare.msi" >/dev/null
+osslsigncode sign -certs "$work/other.pem" -key "$work/other.key" -h sha256 -in "$work/bare.msi" -out "$work/other.msi" >/dev/null
+mv "$work/other.msi" "$msi"
+expect_fail "the win32 MSI signed under another authority" "gzpeek-$version-win32.msi: no signature that verifies" \
+  "$check" "$ca" "$work/other-authority"
+selftest_done authenticode

@@ -138,6 +138,12 @@ openpgp_sign() {
     { echo "$said" >&2; signing_fail GZPEEK_GPG_KEY "gpg could not sign $(basename "$file") (above)"; }
 }
 
+# signing_taken: true where the signed release has OpenPGP signatures to take (a
+# release signed for Windows alone has none).
+signing_taken() {
+  [ -n "${GZPEEK_SIGNATURES_FROM:-}" ] && [ -f "$GZPEEK_SIGNATURES_FROM/gzpeek-release-key.gpg" ]
+}
+
 # signing_take OUT: copies OUT (a path under dist/) from the signed release.
 signing_take() {
   local out=$1 from=$GZPEEK_SIGNATURES_FROM/${1#*dist/}
@@ -153,7 +159,7 @@ signing_fits() {
 }
 
 signing_detach() {
-  if [ -n "${GZPEEK_SIGNATURES_FROM:-}" ]; then
+  if signing_taken; then
     signing_take "$1.sig" && signing_fits "$1.sig" "$1"
   elif [ -n "${GZPEEK_GPG_KEY:-}" ]; then
     openpgp_sign "$1" "$1.sig" --detach-sign
@@ -161,7 +167,7 @@ signing_detach() {
 }
 
 signing_detach_armored() {
-  if [ -n "${GZPEEK_SIGNATURES_FROM:-}" ]; then
+  if signing_taken; then
     signing_take "$2" && signing_fits "$2" "$1"
   elif [ -n "${GZPEEK_GPG_KEY:-}" ]; then
     openpgp_sign "$1" "$2" --detach-sign --armor
@@ -169,7 +175,7 @@ signing_detach_armored() {
 }
 
 signing_clearsign() {
-  if [ -n "${GZPEEK_SIGNATURES_FROM:-}" ]; then
+  if signing_taken; then
     signing_take "$2"
     signing_fits "$2"
     # The text it signs must be this build's, not only validly signed.
@@ -181,7 +187,7 @@ signing_clearsign() {
 }
 
 signing_public_key() {
-  if [ -n "${GZPEEK_SIGNATURES_FROM:-}" ]; then
+  if signing_taken; then
     signing_take "$1"
   elif [ -n "${GZPEEK_GPG_KEY:-}" ]; then
     # The public key alone, without third-party signatures: what users compare with
@@ -193,7 +199,13 @@ signing_public_key() {
 
 signing_authenticode() {
   local file=$1 signed=$2 said
-  if [ -n "${GZPEEK_SIGNATURES_FROM:-}" ]; then
+  if [ -n "${GZPEEK_SIGNATURES_FROM:-}" ] && ! osslsigncode extract-signature -in "$signed" -out "$file.p7" >/dev/null 2>&1; then
+    # A release not signed for Windows: its file is this build's as it is.
+    rm -f "$file.p7"
+    cmp -s "$file" "$signed" || signing_misfit "this build's $(basename "$signed") is not the release's: the builds differ"
+    return 0
+  elif [ -n "${GZPEEK_SIGNATURES_FROM:-}" ]; then
+    rm -f "$file.p7"
     # attach-signature checks the signature over this build's bytes, and its chain: to
     # the certificates the signature carries, whatever CA the publisher's goes up to.
     said=$(osslsigncode extract-signature -pem -in "$signed" -out "$file.p7" 2>&1 &&

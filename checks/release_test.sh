@@ -245,6 +245,20 @@ artifact_checks() {
   gpg --batch --export "$other_key" >"$scratch/other.gpg"
   checks/signature_test.sh "$first/dist" "$scratch/other.gpg"
   checks/authenticode_test.sh "$pki/ca.pem" "$first/dist"
+  # A time-stamping server that does not answer stops the signing; the same file signs
+  # without one.
+  unzip -p "$first/dist/gzpeek-$version-win32.zip" "gzpeek-$version-win32/gzpeek.exe" >"$scratch/stamped.exe"
+  osslsigncode remove-signature -in "$scratch/stamped.exe" -out "$scratch/unstamped.exe" >/dev/null
+  cp "$scratch/unstamped.exe" "$scratch/plain.exe"
+  sign_one() {
+    (cd "$first" && bash -c '. packaging/signing.sh && signing_authenticode "$0" ""' "$1") >"$scratch/stamp.log" 2>&1
+  }
+  sign_one "$scratch/plain.exe" || { cat "$scratch/stamp.log"; fail "gzpeek.exe does not sign again"; }
+  ! GZPEEK_TIMESTAMP_URL=http://127.0.0.1:9/ sign_one "$scratch/unstamped.exe" ||
+    fail "gzpeek.exe was signed though the time-stamping server did not answer"
+  grep -q '^release: GZPEEK_AUTHENTICODE_CERT cannot sign: osslsigncode could not sign' "$scratch/stamp.log" ||
+    { cat "$scratch/stamp.log"; fail "a time-stamping server that does not answer does not stop the signing in one line"; }
+  echo "release test: a time-stamping server that does not answer stops the signing"
   # Each installer holds exactly the files of its architecture's zip.
   for system in win32 win64; do
     unzip -q "$first/dist/gzpeek-$version-$system.zip" -d "$scratch/zip-$system"

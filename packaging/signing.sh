@@ -199,22 +199,26 @@ signing_public_key() {
 
 signing_authenticode() {
   local file=$1 signed=$2 said
-  if [ -n "${GZPEEK_SIGNATURES_FROM:-}" ] && ! osslsigncode extract-signature -in "$signed" -out "$file.p7" >/dev/null 2>&1; then
-    # A release not signed for Windows: its file is this build's as it is.
-    rm -f "$file.p7"
-    cmp -s "$file" "$signed" || signing_misfit "this build's $(basename "$signed") is not the release's: the builds differ"
-    return 0
-  elif [ -n "${GZPEEK_SIGNATURES_FROM:-}" ]; then
-    rm -f "$file.p7"
-    # attach-signature checks the signature over this build's bytes, and its chain: to
-    # the certificates the signature carries, whatever CA the publisher's goes up to.
-    said=$(osslsigncode extract-signature -pem -in "$signed" -out "$file.p7" 2>&1 &&
-      { openssl pkcs7 -in "$file.p7" -print_certs && cat /etc/ssl/certs/ca-certificates.crt 2>/dev/null; } >"$file.chain" &&
-      osslsigncode attach-signature -sigin "$file.p7" -CAfile "$file.chain" -in "$file" -out "$file.signed" 2>&1) ||
-      { echo "$said" | tail -n 5 >&2; signing_misfit "the signature of the signed $(basename "$signed") does not fit this build's: the builds differ (above)"; }
-    rm "$file.p7" "$file.chain"
-    cmp -s "$file.signed" "$signed" ||
-      signing_misfit "this build's $(basename "$signed"), with the signed one's signature attached, is not the signed one: the builds differ"
+  if [ -n "${GZPEEK_SIGNATURES_FROM:-}" ]; then
+    rm -f "$file.p7" "$file.chain" "$file.signed"
+    if ! osslsigncode extract-signature -pem -in "$signed" -out "$file.p7" >/dev/null 2>&1; then
+      # A release not signed for Windows: its file is this build's as it is.
+      rm -f "$file.p7"
+      cmp -s "$file" "$signed" || signing_misfit "this build's $(basename "$signed") is not the release's: the builds differ"
+      return 0
+    fi
+    # The proof is the result: this build's file with the signature attached must be
+    # the signed file, byte for byte. attach-signature's own check of the chain (to
+    # the certificates the signature carries) may fail on a rebuild's clock, under
+    # faketime or after the certificate expired, so its status is only reported.
+    { openssl pkcs7 -in "$file.p7" -print_certs && cat /etc/ssl/certs/ca-certificates.crt 2>/dev/null; } >"$file.chain"
+    said=$(osslsigncode attach-signature -sigin "$file.p7" -CAfile "$file.chain" -time "$SOURCE_DATE_EPOCH" \
+      -in "$file" -out "$file.signed" 2>&1) || true
+    rm -f "$file.p7" "$file.chain"
+    if ! cmp -s "$file.signed" "$signed"; then
+      echo "$said" | tail -n 5 >&2
+      signing_misfit "this build's $(basename "$signed"), with the signed one's signature attached, is not the signed one: the builds differ (osslsigncode above)"
+    fi
   elif [ -n "${GZPEEK_AUTHENTICODE_CERT:-}" ]; then
     # SHA-256, the digest Windows asks of Authenticode now; the signing time frozen at
     # SOURCE_DATE_EPOCH unless a server stamps it.

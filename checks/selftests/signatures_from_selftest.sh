@@ -12,6 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 signed=$(cd "$1" && pwd)
 signing=$here/../../packaging/signing.sh
 version=$(dpkg-parsechangelog -l "$here/../../packaging/changelog" -S Version)
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$("$here/../../packaging/source-date-epoch.sh")}
+export SOURCE_DATE_EPOCH
 
 # attach NAME FUNCTION ARGUMENT...: in a rebuild's folder $work/NAME, whose dist/ is
 # the signed release's; the paths under dist/.
@@ -51,6 +53,6 @@ unzip -p "$signed/gzpeek-$version-win64.zip" "gzpeek-$version-win64/gzpeek.exe" 
 osslsigncode remove-signature -in "$work/signed.exe" -out "$work/changed/gzpeek.exe" >/dev/null
 offset=$(grep -abo -m 1 'Data: ' "$work/changed/gzpeek.exe" | head -n 1 | cut -d: -f1)
 printf 'Q' | dd of="$work/changed/gzpeek.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
-expect_fail "a gzpeek.exe one byte off" "does not fit this build's: the builds differ" \
+expect_fail "a gzpeek.exe one byte off" "is not the signed one: the builds differ" \
   attach changed signing_authenticode gzpeek.exe "$work/signed.exe"
 selftest_done "the signatures' attaching"

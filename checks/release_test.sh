@@ -60,7 +60,7 @@ other_key=$(test_key other $((epoch - 86400)) never)
 pki=$scratch/pki
 mkdir "$pki"
 faketime "@$((epoch - 86400))" openssl req -x509 -newkey rsa:2048 -nodes -keyout "$pki/ca.key" -out "$pki/ca.pem" \
-  -days 3650 -subj "/CN=gzpeek test CA" -addext basicConstraints=critical,CA:TRUE \
+  -days 7300 -subj "/CN=gzpeek test CA" -addext basicConstraints=critical,CA:TRUE \
   -addext keyUsage=critical,keyCertSign 2>/dev/null
 certificate() {
   openssl req -newkey "${5:-rsa:2048}" -nodes -keyout "$pki/$1.key" -out "$pki/$1.csr" \
@@ -70,7 +70,7 @@ certificate() {
       -days "$3" -extfile "$pki/$1.ext" -out "$pki/$1.leaf" 2>/dev/null &&
     cat "$pki/$1.leaf" "$pki/ca.pem" >"$pki/$1.pem"
 }
-certificate publisher $((epoch - 86400)) 365 codeSigning
+certificate publisher $((epoch - 86400)) 3650 codeSigning
 certificate server $((epoch - 86400)) 365 serverAuth
 certificate newer $((epoch + 86400)) 365 codeSigning
 certificate expired $((epoch - 3 * 86400)) 1 codeSigning

@@ -211,7 +211,7 @@ signing_authenticode() {
     # the signed file, byte for byte. attach-signature's own check of the chain (to
     # the certificates the signature carries) may fail on a rebuild's clock, under
     # faketime or after the certificate expired, so its status is only reported.
-    { openssl pkcs7 -in "$file.p7" -print_certs && cat /etc/ssl/certs/ca-certificates.crt 2>/dev/null; } >"$file.chain"
+    { openssl pkcs7 -in "$file.p7" -print_certs && cat /etc/ssl/certs/ca-certificates.crt; } >"$file.chain" 2>/dev/null || true
     said=$(osslsigncode attach-signature -sigin "$file.p7" -CAfile "$file.chain" -time "$SOURCE_DATE_EPOCH" \
       -in "$file" -out "$file.signed" 2>&1) || true
     rm -f "$file.p7" "$file.chain"

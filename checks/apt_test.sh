@@ -19,6 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
 . "$top/scripts/lib/roots.sh"
 . "$here/lib/data-line.sh"
+. "$here/lib/at-once.sh"
 fail() {
   echo "apt: $*" >&2
   exit 1
@@ -187,16 +188,5 @@ one_release() {
   rm -rf "$root"
 }
 
-# Each release at once, each with its output apart.
-declare -A pid_of
-for release in "${releases[@]}"; do
-  one_release "$release" >"$work/$release.said" 2>&1 &
-  pid_of[$release]=$!
-done
-failed=0
-for release in "${releases[@]}"; do
-  wait "${pid_of[$release]}" || failed=1
-  cat "$work/$release.said"
-done
-[ "$failed" -eq 0 ] || fail "a root failed (above)"
+at_once one_release "${releases[@]}" || fail "a root failed (above)"
 echo "apt: the repository installs, refuses what it must, and upgrades in Debian ${releases[*]}"

@@ -22,6 +22,7 @@ set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . packaging/release-presets.sh
 . checks/lib/data-line.sh
+. checks/lib/at-once.sh
 
 fail() {
   echo "release test: $*" >&2
@@ -385,25 +386,14 @@ packager_chain() {
   checks/packager_test.sh "$first/dist/$tarball"
 }
 
-# run_chain CHAIN: runs it as a job of its own (set -e does not reach into a function
-# that a || list calls), its output in a log, and notes how long it took.
-run_chain() {
-  local chain=$1 start=$SECONDS status=0
-  "$chain" >"$scratch/$chain.log" 2>&1 &
+# timed CHAIN: runs it (a job of its own, so that set -e reaches into it), then says how
+# long it took and how it ended.
+timed() {
+  local start=$SECONDS status=0
+  "$1" &
   wait "$!" || status=$?
-  echo "$((SECONDS - start)) s, status $status" >"$scratch/$chain.ended"
+  echo "release test: ${1//_/ } ended in $((SECONDS - start)) s, status $status"
   return "$status"
 }
-declare -A pid_of
-chains=(rebuild_chain artifact_checks linux_tarball_checks packager_chain planted_chain apt_chain)
-for chain in "${chains[@]}"; do
-  run_chain "$chain" &
-  pid_of[$chain]=$!
-done
-failed=0
-for chain in "${chains[@]}"; do
-  wait "${pid_of[$chain]}" || failed=1
-  cat "$scratch/$chain.log"
-  echo "release test: ${chain//_/ } ended in $(cat "$scratch/$chain.ended")"
-done
-[ "$failed" -eq 0 ] || fail "a check of the release failed (above)"
+at_once timed rebuild_chain artifact_checks linux_tarball_checks packager_chain planted_chain apt_chain ||
+  fail "a check of the release failed (above)"

@@ -86,6 +86,7 @@ build_in() {
 one_release() {
   local release=$1
   local dir=$cache/$release key_base key_full
+  # "bare": the build roots are copies of the bare root (scripts/lib/roots.sh).
   key_base=$(printf '%s\n' "$release" "$archive" "$security" bare --no-install-recommends "${build_packages[*]}" |
     sha256sum | cut -c1-16)
   key_full=$(printf '%s\n' "$key_base" "${test_packages[*]}" | sha256sum | cut -c1-16)

@@ -105,19 +105,18 @@ signed_from() {
   [ -z "${GZPEEK_SIGNATURES_FROM:-}" ] || echo "$GZPEEK_SIGNATURES_FROM/$1"
 }
 for system in win32 win64; do
+  preset=$(windows_preset "$system")
   stage=$work/stage-$system
-  step "staging gzpeek.exe for $system" cmake --install "build/$(windows_preset "$system")" --prefix "$stage" \
-    --component gzpeek --strip
+  step "staging gzpeek.exe for $system" cmake --install "build/$preset" --prefix "$stage" --component gzpeek --strip
   signed=
   if [ -n "${GZPEEK_SIGNATURES_FROM:-}" ]; then
     signed=$work/signed-$system.exe
     unzip -p "$(signed_from "gzpeek-$version-$system.zip")" "gzpeek-$version-$system/gzpeek.exe" >"$signed"
   fi
   signing_authenticode "$stage/gzpeek.exe" "$signed"
+  GZPEEK_PACKED_EXE=$stage/gzpeek.exe pack "build/$preset" ZIP
+  mv "$work/$preset/gzpeek-$version-$system.zip" dist/
 done
-GZPEEK_PACKED_EXE=$work/stage-win32/gzpeek.exe pack build/windows-release ZIP
-GZPEEK_PACKED_EXE=$work/stage-win64/gzpeek.exe pack build/windows64-release ZIP
-mv "$work/windows-release/gzpeek-$version-win32.zip" "$work/windows64-release/gzpeek-$version-win64.zip" dist/
 for architecture in "${shipped[@]}"; do
   step "the Linux tarball for $architecture" packaging/linux-tarball.sh "$architecture" "$version" "$glibc_source" dist
 done

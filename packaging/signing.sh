@@ -117,10 +117,10 @@ authenticode_settle() {
     signing_fail $what "the certificate is valid only after SOURCE_DATE_EPOCH ($when)"
   [ "$not_after" -gt "$SOURCE_DATE_EPOCH" ] ||
     signing_fail $what "the certificate had expired by SOURCE_DATE_EPOCH ($when)"
-  # An RSA signature is the same bytes each time; an ECDSA one is not, and a release
-  # must be.
   openssl pkey -in "$key" -passin pass: -noout 2>/dev/null ||
     signing_fail GZPEEK_AUTHENTICODE_KEY "$key holds no key that opens without a passphrase"
+  # An RSA signature is the same bytes each time; an ECDSA one is not, and a release
+  # must be.
   openssl pkey -in "$key" -noout -text 2>/dev/null | grep -q '^Private-Key: ([0-9]* bit, 2 primes)' ||
     signing_fail GZPEEK_AUTHENTICODE_KEY "$key is not an RSA key, whose signatures alone are reproducible"
   [ "$(openssl pkey -in "$key" -pubout 2>/dev/null)" = "$(openssl x509 -in "$cert" -noout -pubkey)" ] ||

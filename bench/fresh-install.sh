@@ -68,11 +68,13 @@ measure() {
   mounted+=("$root/proc")
   local count summary download disk start took
   count=$(in_root "$root" apt-get install -s "$@" "${packages[@]}" | grep -c '^Inst ')
+  # shellcheck disable=SC2310 # in_root returns the command's status
   summary=$(in_root "$root" apt-get install --assume-no "$@" "${packages[@]}" 2>&1 || true)
   download=$(sed -n 's/^Need to get \([^ ]* [^ ]*\) of archives.*/\1/p' <<<"$summary")
   disk=$(sed -n 's/^After this operation, \([^ ]* [^ ]*\) of additional disk space.*/\1/p' <<<"$summary")
   echo "bench: installing $count packages $way recommendations" >&2
   start=$SECONDS
+  # shellcheck disable=SC2310 # in_root returns the command's status
   in_root "$root" apt-get install -y -qq "$@" "${packages[@]}" >"$work/$way.log" 2>&1 ||
     { tail -n 20 "$work/$way.log" >&2; echo "bench: the install $way recommendations failed" >&2; exit 1; }
   took=$((SECONDS - start))

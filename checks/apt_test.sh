@@ -98,6 +98,7 @@ declare -A serial_of
 # one_release RELEASE: every step in a fresh copy of RELEASE's bare root.
 one_release() {
   local release=$1 root=$work/root-$1 log=$work/$1.log status
+  # shellcheck disable=SC2310 # copy_bare_root: each of its steps has its own failure path
   copy_bare_root "$release" "$root" || return 1
   serial_of[$release]=1
   # Only gzpeek's source: the root's own would be read too, and the test is gzpeek's.
@@ -109,6 +110,7 @@ one_release() {
   # apt_get COMMAND...: in the root, its output in the log; the status is apt's.
   apt_get() {
     echo "-- apt-get $*" >>"$log"
+    # shellcheck disable=SC2310 # in_root returns the command's status
     in_root "$root" apt-get -y "$@" >"$work/$release.out" 2>&1 || { status=$?; cat "$work/$release.out" >>"$log"; return "$status"; }
     cat "$work/$release.out" >>"$log"
   }
@@ -120,6 +122,7 @@ one_release() {
   }
 
   serve "$release" good
+  # shellcheck disable=SC2310 # apt_get returns apt's status, checked here
   apt_get update --error-on=any || { tail -n 20 "$log"; fail "$release: apt-get update of the release's repository failed"; }
   local before
   before=$(candidate_of gzpeek)
@@ -131,16 +134,20 @@ one_release() {
   has=$(in_root "$root" dpkg-query -W -f '${Version}' libc6)
   if [ -n "$needed" ] && dpkg --compare-versions "$has" lt "$needed"; then
     installed=0
+    # shellcheck disable=SC2310 # apt_get returns apt's status, checked here
     ! apt_get install gzpeek || fail "$release: apt installed a gzpeek that needs glibc $needed, which the root lacks"
     grep -q "Depends: libc6 (>= $needed)" "$work/$release.out" ||
       { cat "$work/$release.out"; fail "$release: apt declined gzpeek, but not for its glibc"; }
     echo "apt: $release: apt declines gzpeek, which needs glibc $needed (Debian 12 and later), where the root has $has"
   else
+    # shellcheck disable=SC2310 # apt_get returns apt's status, checked here
     apt_get install gzpeek || { tail -n 20 "$log"; fail "$release: apt-get install gzpeek failed"; }
     mkdir -p "$root/example"
     cp "$top/examples/input.txt.gz" "$root/example/"
+    # shellcheck disable=SC2310 # in_root returns the command's status
     in_root "$root" sh -c 'cd /example && gzpeek' >"$work/$release.line" ||
       fail "$release: the installed gzpeek failed"
+    # shellcheck disable=SC2310 # data_line is one && chain
     data_line "$top/examples/input.txt" | cmp -s - "$work/$release.line" ||
       fail "$release: the installed gzpeek showed: $(cat "$work/$release.line")"
     echo "apt: $release: the repository installs gzpeek $(version_of gzpeek), which prints the example's line"
@@ -156,6 +163,7 @@ one_release() {
     [ "$variant" != changed ] || rm -f "$root"/var/lib/apt/lists/127.0.0.1[:_]*
     serve "$release" "$variant"
     status=0
+    # shellcheck disable=SC2310 # apt_get returns apt's status, checked here
     apt_get update --error-on=any || status=$?
     [ "$status" -ne 0 ] || fail "$release: apt took the repository $what"
     grep -qE "$pattern" "$work/$release.out" || { cat "$work/$release.out"; fail "$release: apt refused the repository $what without saying why"; }
@@ -164,9 +172,11 @@ one_release() {
 
   serve "$release" later
   local after
+  # shellcheck disable=SC2310 # apt_get returns apt's status, checked here
   apt_get update --error-on=any || { tail -n 20 "$log"; fail "$release: apt-get update of the later release failed"; }
   after=$(candidate_of gzpeek)
   if [ "$installed" -eq 1 ]; then
+    # shellcheck disable=SC2310 # apt_get returns apt's status, checked here
     apt_get upgrade || { tail -n 20 "$log"; fail "$release: apt-get upgrade failed"; }
     after=$(version_of gzpeek)
   fi
@@ -178,15 +188,19 @@ one_release() {
   fi
 
   # The README's removal: the package, then its source and key.
+  # shellcheck disable=SC2310 # apt_get returns apt's status, checked here
   [ "$installed" -eq 0 ] || apt_get remove gzpeek || fail "$release: apt-get remove gzpeek failed"
   rm "$root/etc/apt/sources.list.d/gzpeek.sources" "$root$key_path"
+  # shellcheck disable=SC2310 # apt_get returns apt's status, checked here
   apt_get update --error-on=any || fail "$release: apt-get update after the removal failed"
   [ ! -e "$root/usr/bin/gzpeek" ] || fail "$release: removing gzpeek left /usr/bin/gzpeek"
+  # shellcheck disable=SC2310 # in_root returns the command's status
   ! in_root "$root" apt-cache show gzpeek >/dev/null 2>&1 || fail "$release: apt still knows gzpeek after its source is removed"
   echo "apt: $release: removed, with its source: apt knows gzpeek no more"
   leave_root "$root"
   rm -rf "$root"
 }
 
-at_once one_release "${releases[@]}" || fail "a root failed (above)"
+# A command of its own: set -e reaches every step in every root; a root that fails is named.
+at_once one_release "${releases[@]}"
 echo "apt: the repository installs, refuses what it must, and upgrades in Debian ${releases[*]}"

@@ -30,6 +30,7 @@ for system in win32 win64; do
 done
 for file in "${files[@]}"; do
   name=$(basename "$file")
+  # shellcheck disable=SC2310 # verified: a predicate, called as one
   verified "$file" || { cat "$work/verify.log"; fail "$name: no signature that verifies up to $(basename "$ca")"; }
   signer=$(sed -n 's/^[[:space:]]*Subject: //p' "$work/verify.log" | head -n 1)
   # A byte of text that the signature covers: the program's label, the MSI's maker.
@@ -37,6 +38,7 @@ for file in "${files[@]}"; do
   [ -n "$offset" ] || fail "$name: no text to change in it"
   cp "$file" "$work/changed"
   printf 'Q' | dd of="$work/changed" bs=1 seek="$offset" conv=notrunc 2>/dev/null
+  # shellcheck disable=SC2310 # verified: a predicate, called as one
   ! verified "$work/changed" || fail "$name, one byte changed, still verifies"
   echo "authenticode: $name: signed by $signer, verified up to the CA; with one byte changed, refused"
 done

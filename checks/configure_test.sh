@@ -43,6 +43,7 @@ wait "$on_pid" || on_status=$?
 wait "$off_pid" || off_status=$?
 
 [ "$default_status" -eq 0 ] || { cat "$work/default.log" >&2; fail "the default configure fails without GoogleTest"; }
+# shellcheck disable=SC2310 # said_not_built: one command, no later step to skip
 [ "$(said_not_built default)" -eq 1 ] ||
   { cat "$work/default.log" >&2; fail "the default configure does not say once that the tests are not built"; }
 # In the build folder: CMake 3.18's ctest has no --test-dir.
@@ -59,5 +60,6 @@ grep -q 'GoogleTest was not found: install libgtest-dev' <<<"$(tr -s ' \n' '  ' 
   { cat "$work/on.log" >&2; fail "-DGZPEEK_BUILD_TESTS=ON fails without naming the package to install"; }
 
 [ "$off_status" -eq 0 ] || { cat "$work/off.log" >&2; fail "-DGZPEEK_BUILD_TESTS=OFF fails"; }
+# shellcheck disable=SC2310 # said_not_built: one command, no later step to skip
 [ "$(said_not_built off)" -eq 0 ] || fail "-DGZPEEK_BUILD_TESTS=OFF still speaks of GoogleTest"
 echo "configure: without GoogleTest, the default builds gzpeek alone and says so once; ON fails naming libgtest-dev; OFF is silent"

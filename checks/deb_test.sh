@@ -27,6 +27,7 @@ fail() {
   fail "Architecture is $(dpkg-deb -f "$deb" Architecture), not $architecture"
 dpkg-deb -x "$deb" "$work/root"
 program=$work/root/usr/bin/gzpeek
+# shellcheck disable=SC2310 # machine_fact: each of its steps has its own failure path
 machine=$(machine_fact "$architecture" file) || fail "no machine known for $architecture"
 described=$(file -b "$program")
 [[ $described == *"$machine"* ]] || fail "its gzpeek is $described, not for $machine"

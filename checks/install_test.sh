@@ -30,6 +30,7 @@ if [ ${#crlf[@]} -eq 0 ]; then
 else
   program="$stage/gzpeek.exe" kind=windows
 fi
+# shellcheck disable=SC2310 # holds_installed_files: a predicate that says why it fails
 why=$(holds_installed_files "$kind" "$stage") || fail "installed $why"
 
 skipped=

@@ -41,6 +41,7 @@ for order in "win32 win64" "win64 win32"; do
   "$here/../scripts/lib/wine-prefix.sh" "$pristine" "$WINEPREFIX"
   install "$first"
   install "$second"
+  # shellcheck disable=SC2310 # one_installed: a predicate that says why it fails
   why=$(one_installed) || fail "$first, then $second: listed as installed: $why"
   first_folder=$(winepath -u "${folder_of[$first]}")
   second_folder=$(winepath -u "${folder_of[$second]}")

@@ -49,11 +49,13 @@ fail() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# shellcheck disable=SC2310 # machine_of_tarball: each of its steps has its own failure path
 architecture=$(machine_of_tarball "$machine") || fail "no machine known for $machine"
 described=$(machine_fact "$architecture" file)
 qemu=$(machine_fact "$architecture" emulator)
 # A static-pie program where glibc has its start-up file for one (armhf's has not).
 pie=no
+# shellcheck disable=SC2310 # machine_static_pie: a predicate, called as one
 if machine_static_pie "$architecture"; then pie=yes; fi
 
 # What it holds.

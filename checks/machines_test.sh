@@ -16,6 +16,7 @@ fault() {
   failed=1
 }
 
+# shellcheck disable=SC2310 # machines_check: one command, no later step to skip
 machines_check "$table" || exit 1
 
 # CMake's view of each row, field by field, against the scripts', in one run of CMake.

@@ -45,6 +45,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 notices=$work/notices
 if [ -n "$build" ]; then
+  # shellcheck disable=SC2310 # install_tree: one command, no later step to skip
   install_tree "$build" "$work/stage" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; fail "installing $build failed"; }
   shipped=$work/stage/THIRD-PARTY-NOTICES.txt
@@ -84,6 +85,7 @@ for input in "${inputs[@]}"; do
     length($0) > length(suffix) && substr($0, length($0) - length(suffix) + 1) == suffix' "$notices")
   found=
   for header in "${headers[@]}"; do
+    # shellcheck disable=SC2310 # entry_of: one command, no later step to skip
     if [[ $'\n'$(entry_of "$header")$'\n' == *$'\n'"  $input"$'\n'* ]]; then
       found=$header
       break

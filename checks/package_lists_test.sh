@@ -14,6 +14,7 @@ status=0
 # same WHERE PURPOSE WORDS: WORDS (packages) are the purpose's, no more and no fewer.
 same() {
   local where=$1 purpose=$2 words=$3 listed
+  # shellcheck disable=SC2310 # packages_for: each of its steps has its own failure path
   listed=$(packages_for "$purpose") || exit 1
   local said expected
   said=$(tr ' ' '\n' <<<"$words" | sed '/^$/d' | LC_ALL=C sort)

@@ -37,6 +37,7 @@ fi
 root=$work/root
 packed=$root
 [ "$generator" = DEB ] && packed=$root/usr
+# shellcheck disable=SC2310 # install_tree: one command, no later step to skip
 install_tree "$build" "$packed" --strip >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "installing $build failed"; }
 (cd "$build" && cpack -G "$generator" -B "$work/out" -D CPACK_INSTALL_CMAKE_PROJECTS= \

@@ -57,6 +57,7 @@ packager_build() {
   fi
 
   local why
+  # shellcheck disable=SC2310 # holds_installed_files: a predicate that says why it fails
   why=$(holds_installed_files linux "$stage/usr") || fail "$name: DESTDIR installed $why"
   # Shared zlib, C++ runtime and C library: a program the distribution's own
   # packages keep up to date.

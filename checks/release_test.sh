@@ -155,6 +155,7 @@ rebuild_chain() {
   [ -f "$top/SOURCE_DATE_EPOCH" ] || fail "the tarball has no SOURCE_DATE_EPOCH"
   [ ! -e "$top/.git" ] || fail "the tarball holds .git"
   (cd "$top" && scripts/run-example.sh) >"$scratch/example" || fail "the quick start fails in the tarball"
+  # shellcheck disable=SC2310 # data_line is one && chain
   data_line examples/input.txt | cmp -s - "$scratch/example" ||
     fail "the quick start showed: $(cat "$scratch/example")"
   "$top/packaging/release.sh" >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log"; fail "second release failed"; }
@@ -254,7 +255,9 @@ artifact_checks() {
   sign_one() {
     (cd "$first" && bash -c '. packaging/signing.sh && signing_authenticode "$0" ""' "$1") >"$scratch/stamp.log" 2>&1
   }
+  # shellcheck disable=SC2310 # sign_one: one command, no later step to skip
   sign_one "$scratch/plain.exe" || { cat "$scratch/stamp.log"; fail "gzpeek.exe does not sign again"; }
+  # shellcheck disable=SC2310 # sign_one: one command, no later step to skip
   ! GZPEEK_TIMESTAMP_URL=http://127.0.0.1:9/ sign_one "$scratch/unstamped.exe" ||
     fail "gzpeek.exe was signed though the time-stamping server did not answer"
   grep -q '^release: GZPEEK_AUTHENTICODE_CERT cannot sign: osslsigncode could not sign' "$scratch/stamp.log" ||
@@ -372,6 +375,7 @@ apt_chain() {
     cat "$first/packaging/changelog"
   } >"$later/packaging/changelog"
   echo "$later_epoch" >"$later/SOURCE_DATE_EPOCH"
+  # shellcheck disable=SC2310 # configure_for_machine: one command, no later step to skip
   (cd "$later" && export SOURCE_DATE_EPOCH=$later_epoch &&
     configure_for_machine release-deb "$native" build/deb && cmake --build build/deb &&
     cd build/deb && cpack -G DEB -B "$later/packed" && cd "$later" &&
@@ -386,8 +390,7 @@ packager_chain() {
   checks/packager_test.sh "$first/dist/$tarball"
 }
 
-# timed CHAIN: runs it (a job of its own, so that set -e reaches into it), then says how
-# long it took and how it ended.
+# timed CHAIN: runs it as a job of its own, then says how long it took and how it ended.
 timed() {
   local start=$SECONDS status=0
   "$1" &
@@ -395,5 +398,6 @@ timed() {
   echo "release test: ${1//_/ } ended in $((SECONDS - start)) s, status $status"
   return "$status"
 }
-at_once timed rebuild_chain artifact_checks linux_tarball_checks packager_chain planted_chain apt_chain ||
-  fail "a check of the release failed (above)"
+# A command of its own, so that set -e reaches every step of every chain; a chain that
+# fails is named, and fails the test.
+at_once timed rebuild_chain artifact_checks linux_tarball_checks packager_chain planted_chain apt_chain

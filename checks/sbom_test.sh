@@ -111,10 +111,12 @@ fi
 for instance in $(grep -E '^libc6-dev' <<<"$instances" || true); do
   package=${instance%%:*}
   version=$(dpkg-query -W -f='${Version}' "$instance")
+  # shellcheck disable=SC2310 # names_library: a predicate, called as one
   names_library glibc "$version" "$package" ||
     fail "does not name glibc $version ($package) among the libraries built in"
 done
 
 version=$(dpkg-query -W -f='${Version}' "$zlib")
+# shellcheck disable=SC2310 # names_library: a predicate, called as one
 names_library zlib "$version" || fail "does not name zlib $version ($zlib)"
 echo "sbom: $(basename "$document"): $(jq '.components | length' "$document") components, as the link loaded them; zlib $version"

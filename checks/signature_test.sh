@@ -31,8 +31,11 @@ verify() {
 cp "$dist/SHA256SUMS" "$work/changed"
 printf ' ' >>"$work/changed"
 for tool in gpgv sqv; do
+  # shellcheck disable=SC2310 # verify: a predicate, called as one
   verify "$tool" "$keyring" "$dist/SHA256SUMS" || { cat "$work/$tool.log" >&2; fail "$tool refuses the release's signature"; }
+  # shellcheck disable=SC2310 # verify: a predicate, called as one
   ! verify "$tool" "$keyring" "$work/changed" || fail "$tool accepts the signature over a changed SHA256SUMS"
+  # shellcheck disable=SC2310 # verify: a predicate, called as one
   ! verify "$tool" "$other" "$dist/SHA256SUMS" || fail "$tool accepts the signature with another key"
 done
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "the files do not match SHA256SUMS"

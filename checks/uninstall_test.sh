@@ -47,11 +47,14 @@ uninstall() {
 
 run install "$cmake" --install "$build"
 DESTDIR=$stage run install-staged "$cmake" --install "$build"
+# shellcheck disable=SC2310 # all_there: a predicate, called as one
 if ! all_there "$prefix" || ! all_there "$stage$prefix"; then
   fail "the two installs did not put every file in place"
 fi
 uninstall
+# shellcheck disable=SC2310 # none_there: a predicate, called as one
 none_there "$stage$prefix" || fail "uninstalling after the staged install left some of it: $(cd "$stage" && find . -path '*gzpeek*')"
+# shellcheck disable=SC2310 # all_there: a predicate, called as one
 all_there "$prefix" || fail "uninstalling after the staged install removed the real install: $(cd "$prefix" && find . -type f)"
 if [ ! -d "$prefix/bin" ] || [ ! -d "$stage$prefix/bin" ]; then
   fail "uninstalling removed a bin folder, which is not gzpeek's own"
@@ -59,5 +62,6 @@ fi
 
 run install-again "$cmake" --install "$build"
 uninstall
+# shellcheck disable=SC2310 # none_there: a predicate, called as one
 none_there "$prefix" || fail "uninstalling left some of the real install: $(cd "$prefix" && find . -path '*gzpeek*')"
 echo "uninstall: each uninstall removed its install's ${#files[@]} files and doc folder, and nothing else"

@@ -55,6 +55,7 @@ utf16() {
 blob=$(od -A n -t x1 -v "$work/version" | tr -d ' \n')
 for entry in FileVersion="$version" ProductVersion="$version" OriginalFilename=gzpeek.exe \
   InternalName=gzpeek ProductName=gzpeek; do
+  # shellcheck disable=SC2310 # utf16: one command, no later step to skip
   [[ $blob =~ $(utf16 "${entry%%=*}")0000(0000)?$(utf16 "${entry#*=}")0000 ]] ||
     fail "its version strings lack ${entry%%=*} ${entry#*=}"
 done

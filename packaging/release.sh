@@ -30,6 +30,7 @@ cd "$(dirname "$0")/.."
 require_purposes release-build
 umask 022  # the same file and folder modes whatever the caller's umask
 
+# shellcheck disable=SC2310 # in_own_checkout: a predicate, called as one
 if in_own_checkout; then
   if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     echo "release: the checkout has uncommitted changes; commit or stash them first" >&2

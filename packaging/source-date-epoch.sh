@@ -6,6 +6,7 @@
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/checkout.sh
+# shellcheck disable=SC2310 # in_own_checkout: a predicate, called as one
 if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
   echo "$SOURCE_DATE_EPOCH"
 elif [ -f SOURCE_DATE_EPOCH ]; then

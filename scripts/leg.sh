@@ -24,6 +24,7 @@ if [ "$1" = --list ]; then
   exit 0
 fi
 for leg in "$@"; do
+  # shellcheck disable=SC2310 # leg_title: one case: it prints, or fails
   leg_title "$leg" >/dev/null || { echo "gzpeek: no leg $leg; the legs are: ${legs[*]}" >&2; exit 2; }
 done
 

@@ -42,6 +42,7 @@ patterns=()
 for source in "${sources[@]}"; do
   [[ $source == *_windows.cpp ]] && continue
   native+=("$source")
+  # shellcheck disable=SC2310 # json_string: one command, no later step to skip
   grep -qF "\"file\": $(json_string "$PWD/$source")" "$database/compile_commands.json" || {
     echo "lint: $source is in no compile command of $database" >&2
     status=1

@@ -64,11 +64,11 @@ block_for() {
 make_root() {
   local dir=$1 release=$2
   shift 2
+  # shellcheck disable=SC2310 # apt_in_root: it says what failed and returns apt's status; copy_bare_root: each of its steps has its own failure path
   copy_bare_root "$release" "$dir.new" &&
     apt_in_root "$dir.new" "$release" install --no-install-recommends "$@" &&
     apt_in_root "$dir.new" "$release" clean || return 1
-  rm -rf "$dir"
-  mv "$dir.new" "$dir"
+  rm -rf "$dir" && mv "$dir.new" "$dir"
 }
 
 # build_in ROOT NAME SCRIPT: copies the sources to /build/NAME in ROOT and runs SCRIPT
@@ -136,6 +136,7 @@ one_release() {
     build_in "$dir/full" gcc-debug "$(block_for Debug)"
     build_in "$dir/full" clang-release "CXX=clang++ $(block_for Release)"
     in_root "$dir/full" bash -euo pipefail -c "cd /build/clang-release/examples && gzpeek" >"$dir/example.out"
+    # shellcheck disable=SC2310 # data_line is one && chain
     data_line examples/input.txt | cmp -s - "$dir/example.out" ||
       { say "the installed gzpeek showed: $(cat "$dir/example.out")" >&2; exit 1; }
     in_root "$dir/full" bash -euo pipefail -c "cd /build/clang-release && $uninstall_command"

@@ -74,6 +74,7 @@ start_leg() {
   local leg=$1
   started_at[$leg]=$SECONDS
   echo "== started $leg: $(leg_title "$leg")"
+  # shellcheck disable=SC2310 # where_of: one case: it only prints
   (cd "$(where_of "$leg")" && GZPEEK_LEG_RESULT=$logs/$leg.result exec scripts/leg.sh "$leg") \
     >"$logs/$leg.log" 2>&1 &
   leg_of[$!]=$leg
@@ -100,6 +101,7 @@ wait_for_a_leg() {
 }
 # After a failure no leg starts; those running are waited for, so nothing is left behind.
 for leg in "${chosen[@]}"; do
+  # shellcheck disable=SC2310 # leg_alone: a predicate, called as one
   if leg_alone "$leg"; then
     while [ "$running" -gt 0 ]; do wait_for_a_leg; done
   else
@@ -107,6 +109,7 @@ for leg in "${chosen[@]}"; do
   fi
   [ "$failed" -eq 0 ] || break
   start_leg "$leg"
+  # shellcheck disable=SC2310 # leg_alone: a predicate, called as one
   if leg_alone "$leg"; then wait_for_a_leg; fi
 done
 while [ "$running" -gt 0 ]; do wait_for_a_leg; done

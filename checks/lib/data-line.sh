@@ -11,7 +11,6 @@ data_line() {
     data_line "$2" | sed 's/$/\r/'
     return
   fi
-  printf 'Data: "'
-  cat "$1"
-  printf '"\n'
+  # One chain: callers compare its output from a condition, where set -e is off.
+  printf 'Data: "' && cat "$1" && printf '"\n'
 }

@@ -39,20 +39,20 @@ expect_pass "a right Linux install" install_check
 windows_tree
 expect_pass "a right Windows install" install_check --crlf
 
-linux_tree && rm "$work/tree/share/doc/gzpeek/changelog.gz"
+linux_tree; rm "$work/tree/share/doc/gzpeek/changelog.gz"
 expect_fail "a file left out" "install: installed" install_check
-linux_tree && echo extra >"$work/tree/share/doc/gzpeek/extra"
+linux_tree; echo extra >"$work/tree/share/doc/gzpeek/extra"
 expect_fail "a file too many" "install: installed" install_check
-linux_tree && printf '.TH GZPEEK 1\n.BOGUS\n' | gzip -n >"$work/tree/share/man/man1/gzpeek.1.gz"
+linux_tree; printf '.TH GZPEEK 1\n.BOGUS\n' | gzip -n >"$work/tree/share/man/man1/gzpeek.1.gz"
 expect_fail "a manual page that groff warns of" "groff warns" install_check
-linux_tree && printf '[the guide](CONTRIBUTING.md)\n' >"$work/tree/share/doc/gzpeek/README.md"
+linux_tree; printf '[the guide](CONTRIBUTING.md)\n' >"$work/tree/share/doc/gzpeek/README.md"
 expect_fail "a README linking to what is not installed" "links to CONTRIBUTING.md" install_check
-linux_tree && stand_in_gzpeek "$work/tree/bin/gzpeek" lf "printf 'Data:  \"'; data; close"
+linux_tree; stand_in_gzpeek "$work/tree/bin/gzpeek" lf "printf 'Data:  \"'; data; close"
 expect_fail "the installed gzpeek's label off by a space" "standard output differs" install_check
-linux_tree && touch "$work/tree/.touch-manifest"
+linux_tree; touch "$work/tree/.touch-manifest"
 expect_fail "the user's install record changed" "changed" install_check
-windows_tree && stand_in_gzpeek "$work/tree/gzpeek.exe" lf
+windows_tree; stand_in_gzpeek "$work/tree/gzpeek.exe" lf
 expect_fail "LF where the Windows install's CR LF is due" "standard output differs" install_check --crlf
-windows_tree && rm "$work/tree/THIRD-PARTY-NOTICES.txt"
+windows_tree; rm "$work/tree/THIRD-PARTY-NOTICES.txt"
 expect_fail "a Windows install without its notices" "install: installed" install_check --crlf
 selftest_done install

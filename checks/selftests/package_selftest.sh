@@ -30,17 +30,17 @@ if [ "$form" = ZIP ]; then
   stand_in_build "$work/build" "$work/tree"
   zip_tree
   expect_pass "a right zip" zip_check
-  zip_tree && rm "$work/tree/THIRD-PARTY-NOTICES.txt"
+  zip_tree; rm "$work/tree/THIRD-PARTY-NOTICES.txt"
   expect_fail "a zip without its notices" "the .zip holds" zip_check
-  zip_tree && : >"$work/tree/LICENSE.txt"
+  zip_tree; : >"$work/tree/LICENSE.txt"
   expect_fail "an empty licence" "LICENSE.txt is empty" zip_check
-  zip_tree && printf 'zlib\n' >"$work/tree/THIRD-PARTY-NOTICES.txt"
+  zip_tree; printf 'zlib\n' >"$work/tree/THIRD-PARTY-NOTICES.txt"
   expect_fail "a text with LF line ends" "THIRD-PARTY-NOTICES.txt has a line that does not end in CR LF" zip_check
-  zip_tree && printf 'Run gzpeek in cmd.\r\nLook with Format-Hex; check with certutil.\r\n' >"$work/tree/README.txt"
+  zip_tree; printf 'Run gzpeek in cmd.\r\nLook with Format-Hex; check with certutil.\r\n' >"$work/tree/README.txt"
   expect_fail "a README without PowerShell" "README.txt says nothing of PowerShell" zip_check
-  zip_tree && printf 'cmd PowerShell Format-Hex certutil\r\ngzpeek | cat -v\r\n' >"$work/tree/README.txt"
+  zip_tree; printf 'cmd PowerShell Format-Hex certutil\r\ngzpeek | cat -v\r\n' >"$work/tree/README.txt"
   expect_fail "a README with Unix commands" "README.txt shows commands that Windows lacks" zip_check
-  zip_tree && stand_in_gzpeek "$work/tree/gzpeek.exe" lf
+  zip_tree; stand_in_gzpeek "$work/tree/gzpeek.exe" lf
   expect_fail "a gzpeek.exe writing LF" "standard output differs" zip_check
   selftest_done "package (zip)"
   exit 0
@@ -87,15 +87,15 @@ deb_build shared "libc6, zlib1g, libstdc++6"
 deb_build no-zlib "libc6"
 deb_build i386 "libc6, zlib1g" i386
 
-deb_tree && rm "$work/tree/share/doc/gzpeek/changelog.gz"
+deb_tree; rm "$work/tree/share/doc/gzpeek/changelog.gz"
 expect_fail "a .deb without its changelog" "the .deb holds" deb_check static CXX_RUNTIME_STATIC
 deb_tree
 expect_fail "a .deb whose Depends lacks zlib1g" "Depends lacks zlib1g" deb_check no-zlib CXX_RUNTIME_STATIC
 expect_fail "a .deb of another architecture" "out/gzpeek_1.0.0_amd64.deb" deb_check i386 CXX_RUNTIME_STATIC
 expect_fail "a shared build whose Depends lacks libstdc++6" "Depends lacks libstdc++6" deb_check static SHARED
 expect_fail "a shared build whose copyright names GCC's runtime" "copyright names GCC's runtime" deb_check shared SHARED
-deb_tree && echo "zlib only" >"$work/tree/share/doc/gzpeek/copyright"
+deb_tree; echo "zlib only" >"$work/tree/share/doc/gzpeek/copyright"
 expect_fail "GCC's runtime built in, unnamed in copyright" "copyright does not name GCC's runtime" deb_check static CXX_RUNTIME_STATIC
-deb_tree && printf '.TH GZPEEK 1\nmsiexec /i gzpeek.msi\n' | gzip -n >"$work/tree/share/man/man1/gzpeek.1.gz"
+deb_tree; printf '.TH GZPEEK 1\nmsiexec /i gzpeek.msi\n' | gzip -n >"$work/tree/share/man/man1/gzpeek.1.gz"
 expect_fail "a manual page that speaks of Windows installers" "speaks of Windows installers" deb_check static CXX_RUNTIME_STATIC
 selftest_done "package (.deb)"

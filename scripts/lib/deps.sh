@@ -33,6 +33,7 @@ packages_for() {
   local list lines
   list="$(dirname "${BASH_SOURCE[0]}")/packages.txt"
   # The list, then the lines that follow from the machines' rows.
+  # shellcheck disable=SC2310 # machine_purposes: one command, no later step to skip
   lines=$(cat "$list" && machine_purposes) || return 1
   awk -v wanted="$*" -v list="$list" '
     !/^[[:space:]]*(#|$)/ { for (i = 2; i <= NF; i++) words[$1] = words[$1] " " $i }
@@ -56,6 +57,7 @@ packages_into() {
   local -n into=$1
   shift
   local list
+  # shellcheck disable=SC2310 # packages_for: each of its steps has its own failure path
   list=$(packages_for "$@") || exit 1
   # shellcheck disable=SC2034 # into is the caller's array, by name
   mapfile -t into <<<"$list"
@@ -111,6 +113,7 @@ as_root() {
 require_packages() {
   local missing=() package
   for package in "$@"; do
+    # shellcheck disable=SC2310 # package_missing: a predicate, called as one
     package_missing "$package" && missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -126,6 +129,7 @@ unpack_packages() (
   [ -f "$dir/.unpacked" ] && exit 0
   debs=$(mktemp -d)
   trap 'rm -rf "$debs"' EXIT
+  # shellcheck disable=SC2310 # architectures_to_add: it only prints what it finds
   if [ -n "$(architectures_to_add "$@")" ] ||
     ! (cd "$debs" && apt-get download -qq "$@" 2>/dev/null); then
     as_root "packages to unpack" "apt-get download $*" "$@"

@@ -71,8 +71,7 @@ leg_title() {
 utf8_locale() {
   local dir=$PWD/build/locale
   if [ ! -d "$dir/en_US.UTF-8" ]; then
-    mkdir -p "$dir"
-    localedef -i en_US -f UTF-8 "$dir/en_US.UTF-8"
+    mkdir -p "$dir" && localedef -i en_US -f UTF-8 "$dir/en_US.UTF-8" || return 1
   fi
   local order
   order=$(printf '%s\n' b B a A | LOCPATH=$dir LC_ALL=en_US.UTF-8 sort | tr -d '\n')
@@ -95,6 +94,7 @@ by_preset() {
 # that nothing is left running.
 windows_leg() {
   local status=0
+  # shellcheck disable=SC2310 # by_preset: one && chain
   by_preset "$1" || status=$?
   WINEPREFIX="$PWD/build/$1/wine-prefix" wineserver -w 2>/dev/null || true
   return "$status"
@@ -104,6 +104,7 @@ leg_run() {
   case "$1" in
   lint) scripts/lint.sh ;;
   native)
+    # shellcheck disable=SC2310 # by_preset: one && chain
     by_preset dev && ctest --preset dev-builds-afresh -j "$CTEST_PARALLEL_LEVEL" &&
       scripts/run-example.sh
     ;;
@@ -111,6 +112,7 @@ leg_run() {
   large-memory) by_preset dev dev-large-memory ;;
   release)
     local locale_dir
+    # shellcheck disable=SC2310 # utf8_locale: each of its steps has its own failure path
     locale_dir=$(utf8_locale) &&
       LOCPATH=$locale_dir LC_ALL=en_US.UTF-8 checks/release_test.sh
     ;;
@@ -122,6 +124,7 @@ leg_run() {
     local machine preset=linux
     machine=$(leg_machine "$1")
     [[ $1 == *-asan ]] && preset=linux-asan
+    # shellcheck disable=SC2310 # machine_fact: each of its steps has its own failure path
     if [ "$(machine_fact "$machine" zlib)" = unpacked ]; then
       scripts/unpack-zlib.sh "$machine" || return 1
     fi

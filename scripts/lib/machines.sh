@@ -139,6 +139,7 @@ machine_legs() {
 if [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = --cmake ]; then
   set -eu -o pipefail
   machines_table=${3:-$machines_table}
+  # shellcheck disable=SC2310 # machines_check: one command, no later step to skip
   machines_check "$machines_table" >&2 || exit 1
   row=$(machine_rows | awk -F'\t' -v arch="${2:-}" '$1 == arch')
   [ -n "$row" ] || { echo "machines: no machine ${2:-} in $machines_table" >&2; exit 1; }

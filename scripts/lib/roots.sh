@@ -25,14 +25,13 @@
 
 roots_cache() {
   local cache=${GZPEEK_ROOTS_CACHE:-/var/cache/gzpeek/roots}
-  mkdir -p "$cache"
-  echo "$cache"
+  mkdir -p "$cache" && echo "$cache"
 }
 
 in_root() {
   local root=$1
   shift
-  mountpoint -q "$root/proc" || mount -t proc proc "$root/proc"
+  mountpoint -q "$root/proc" || mount -t proc proc "$root/proc" || return 1
   local share=()
   [ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] || share+=("CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL")
   [ -z "${CTEST_PARALLEL_LEVEL:-}" ] || share+=("CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL")
@@ -48,6 +47,7 @@ apt_in_root() {
   local dir=$1 release=$2
   shift 2
   local log=${dir%.new}.log status=0
+  # shellcheck disable=SC2310 # its status is kept: the root is left either way
   in_root "$dir" apt-get -y "$@" >>"$log" 2>&1 || status=$?
   leave_root "$dir"
   [ "$status" -eq 0 ] || { tail -n 20 "$log" >&2; echo "gzpeek: apt-get $1 in the $release root failed" >&2; return 1; }
@@ -57,25 +57,28 @@ apt_in_root() {
 # place only when whole: a run killed halfway leaves nothing that looks made.
 bare_root() {
   local release=$1 cache dir key
-  cache=$(roots_cache)
+  # Each step has its own failure path: callers take the path from $(...), where set
+  # -e does not reach.
+  # shellcheck disable=SC2310 # roots_cache: one && chain
+  cache=$(roots_cache) || return 1
   dir=$cache/$release/bare
-  mkdir -p "$cache/$release"
+  mkdir -p "$cache/$release" || return 1
   debian_archives
-  key=$(printf '%s\n' "$release" "$archive" "$security" | sha256sum | cut -c1-16)
+  key=$(printf '%s\n' "$release" "$archive" "$security" | sha256sum | cut -c1-16) || return 1
   (
-    flock 8
+    flock 8 || exit 1
     if [ "$(cat "$dir/.gzpeek-key" 2>/dev/null)" != "$key" ]; then
       echo "gzpeek: making the bare $release root (debootstrap, then apt)" >&2
       rm -rf "$dir" "$dir.new"
       debootstrap --variant=minbase "$release" "$dir.new" "$archive" >"$dir.log" 2>&1 ||
         { tail -n 20 "$dir.log" >&2; echo "gzpeek: debootstrap of $release failed" >&2; exit 1; }
       printf 'deb %s %s main\n' "$archive" "$release" "$archive" "$release-updates" "$security" "$release-security" \
-        >"$dir.new/etc/apt/sources.list"
+        >"$dir.new/etc/apt/sources.list" || exit 1
+      # shellcheck disable=SC2310 # apt_in_root says what failed and returns it
       apt_in_root "$dir.new" "$release" update &&
         apt_in_root "$dir.new" "$release" dist-upgrade &&
         apt_in_root "$dir.new" "$release" clean || exit 1
-      echo "$key" >"$dir.new/.gzpeek-key"
-      mv "$dir.new" "$dir"
+      echo "$key" >"$dir.new/.gzpeek-key" && mv "$dir.new" "$dir" || exit 1
     fi
   ) 8>"$cache/$release/bare.lock" || return 1
   echo "$dir"
@@ -83,9 +86,11 @@ bare_root() {
 
 copy_bare_root() {
   local release=$1 to=$2 from cache
+  # shellcheck disable=SC2310 # each of bare_root's steps has its own failure path
   from=$(bare_root "$release") || return 1
-  cache=$(roots_cache)
-  rm -rf "$to"
+  # shellcheck disable=SC2310 # roots_cache: one && chain
+  cache=$(roots_cache) || return 1
+  rm -rf "$to" || return 1
   # -x: nothing mounted in it, should a mount be left.
   (flock 8 && cp -ax "$from" "$to") 8>"$cache/$release/bare.lock"
 }

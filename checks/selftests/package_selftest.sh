@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The self-test of checks/package_test.sh: a stand-in build tree (a CMake project whose
 # CPack packs what a folder holds) packed once as a right Windows zip, then once for
-# each way a zip can be wrong; then packed as a .deb wrong in one way each, in what the
-# check holds a .deb to before it hands it to deb_test.sh. The right .deb is the
-# build's own, which the package test passes; deb_test.sh's self-test is
-# packages_selftest.sh.
+# each way a zip can be wrong; then packed as a right .deb (its gzpeek a program of
+# this machine that runs a stand-in script), which the check and deb_test.sh must
+# pass, lintian included where it is installed, and as a .deb wrong in one way each.
+# deb_test.sh's own self-test is packages_selftest.sh.
 #
 #   package_selftest.sh ZIP|DEB
 set -eu -o pipefail
@@ -50,19 +50,31 @@ if ! command -v dpkg-deb >/dev/null || ! command -v dpkg-shlibdeps >/dev/null; t
   echo "package selftest: skipped: no dpkg-dev here to build a .deb"
   exit 77
 fi
-# deb_tree [LINK_MODE]: a Linux install whose copyright names GCC's runtime or not.
+native=$(dpkg --print-architecture)
+other=i386
+[ "$native" != i386 ] || other=amd64
+# The right .deb's gzpeek: a program of this machine, as file(1), lintian and apt see
+# it, that runs a stand-in gzpeek script.
+stand_in_gzpeek "$work/stand-in" lf
+printf '#include <unistd.h>\nint main(void) { execl("%s", "gzpeek", (char *)0); return 127; }\n' \
+  "$work/stand-in" >"$work/launcher.c"
+cc -O2 -s -o "$work/launcher" "$work/launcher.c"
+strip --remove-section=.comment "$work/launcher"
+# deb_tree: a right Linux install, as lintian takes it; each wrong stand-in changes one
+# thing of it.
 deb_tree() {
   rm -rf "$work/tree"
   local doc=$work/tree/share/doc/gzpeek
-  stand_in_gzpeek "$work/tree/bin/gzpeek" lf
-  mkdir -p "$work/tree/share/man/man1" "$doc"
-  printf '.TH GZPEEK 1\n' | gzip -n >"$work/tree/share/man/man1/gzpeek.1.gz"
+  mkdir -p "$work/tree/bin" "$work/tree/share/man/man1" "$doc"
+  cp "$work/launcher" "$work/tree/bin/gzpeek"
+  printf '.TH GZPEEK 1\n.SH NAME\ngzpeek \\- show the start of a gzip file\n' | gzip -9n >"$work/tree/share/man/man1/gzpeek.1.gz"
   echo readme >"$doc/README.md"
-  echo "GCC Runtime Library Exception" >"$doc/copyright"
-  echo changes | gzip -n >"$doc/changelog.gz"
+  printf 'Copyright 2024 The gzpeek developers\nGCC Runtime Library Exception\n' >"$doc/copyright"
+  printf 'gzpeek (1.0.0) unstable; urgency=medium\n\n  * A stand-in.\n\n -- gzpeek <gzpeek@example.org>  Mon, 01 Jan 2024 00:00:00 +0000\n' |
+    gzip -9n >"$doc/changelog.gz"
 }
 # deb_build NAME DEPENDS [ARCHITECTURE]: a stand-in build in $work/NAME whose CPack packs
-# a .deb with those Depends, for amd64 unless ARCHITECTURE.
+# a .deb with those Depends, for this machine unless ARCHITECTURE.
 deb_build() {
   mkdir -p "$work/$1/project"
   cat >"$work/$1/project/CMakeLists.txt" <<PROJECT
@@ -71,8 +83,11 @@ project(gzpeek VERSION 1.0.0 LANGUAGES NONE)
 install(DIRECTORY "\${STAND_IN_TREE}/" DESTINATION . COMPONENT gzpeek USE_SOURCE_PERMISSIONS)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT "gzpeek <gzpeek@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "show the start of a gzip file")
+set(CPACK_PACKAGE_DESCRIPTION "A stand-in package, made by the self-test of the package check.\\nIts gzpeek is a small program of this machine that runs a script,\\nwhich prints the line for the input.txt.gz of the folder it runs in.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${3:-amd64})
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${3:-$native})
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "$2")
 include(CPack)
 PROJECT
@@ -80,22 +95,28 @@ PROJECT
     { cat "$work/$1.log"; exit 1; }
 }
 deb_check() {
-  "$check" DEB "$work/$1" 1.0.0 "$2" amd64 OWN_FLAGS
+  "$check" DEB "$work/$1" 1.0.0 "$2" "$native" OWN_FLAGS
 }
 deb_build static "libc6, zlib1g"
 deb_build shared "libc6, zlib1g, libstdc++6"
 deb_build no-zlib "libc6"
-deb_build i386 "libc6, zlib1g" i386
+deb_build other "libc6, zlib1g" "$other"
 
+deb_tree
+expect_pass "a right .deb" deb_check static CXX_RUNTIME_STATIC
 deb_tree; rm "$work/tree/share/doc/gzpeek/changelog.gz"
 expect_fail "a .deb without its changelog" "the .deb holds" deb_check static CXX_RUNTIME_STATIC
 deb_tree
 expect_fail "a .deb whose Depends lacks zlib1g" "Depends lacks zlib1g" deb_check no-zlib CXX_RUNTIME_STATIC
-expect_fail "a .deb of another architecture" "out/gzpeek_1.0.0_amd64.deb" deb_check i386 CXX_RUNTIME_STATIC
+expect_fail "a .deb of another architecture" "out/gzpeek_1.0.0_$native.deb" deb_check other CXX_RUNTIME_STATIC
 expect_fail "a shared build whose Depends lacks libstdc++6" "Depends lacks libstdc++6" deb_check static SHARED
-expect_fail "a shared build whose copyright names GCC's runtime" "copyright names GCC's runtime" deb_check shared SHARED
-deb_tree; echo "zlib only" >"$work/tree/share/doc/gzpeek/copyright"
+deb_tree; sed -i '/GCC Runtime Library Exception/d' "$work/tree/share/doc/gzpeek/copyright"
 expect_fail "GCC's runtime built in, unnamed in copyright" "copyright does not name GCC's runtime" deb_check static CXX_RUNTIME_STATIC
-deb_tree; printf '.TH GZPEEK 1\nmsiexec /i gzpeek.msi\n' | gzip -n >"$work/tree/share/man/man1/gzpeek.1.gz"
+deb_tree
+expect_fail "a shared build whose copyright names GCC's runtime" "copyright names GCC's runtime" deb_check shared SHARED
+deb_tree; printf '.TH GZPEEK 1\nmsiexec /i gzpeek.msi\n' | gzip -9n >"$work/tree/share/man/man1/gzpeek.1.gz"
 expect_fail "a manual page that speaks of Windows installers" "speaks of Windows installers" deb_check static CXX_RUNTIME_STATIC
+deb_tree; printf 'int main(void) { return 0; }\n' >"$work/silent.c" && cc -O2 -s -o "$work/tree/bin/gzpeek" "$work/silent.c" &&
+  strip --remove-section=.comment "$work/tree/bin/gzpeek"
+expect_fail "a .deb whose gzpeek prints nothing" "standard output differs" deb_check static CXX_RUNTIME_STATIC
 selftest_done "package (.deb)"

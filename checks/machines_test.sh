@@ -4,12 +4,14 @@
 # scripts' (cmake/GzpeekMachine.cmake), and the README's install table holding a .deb
 # row and a tarball row for each machine the release ships, and no others.
 #
-#   machines_test.sh [TABLE README]     machines.txt and README.md unless given
+#   machines_test.sh [TABLE README [MODULE]]
+#     machines.txt, README.md and cmake/GzpeekMachine.cmake unless given
 # shellcheck disable=SC2016 # the README's backquotes, matched as they stand
 set -eu -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../scripts/lib/machines.sh"
 table=${1:-$here/../machines.txt} readme=${2:-$here/../README.md}
+module=${3:-$here/../cmake/GzpeekMachine.cmake}
 failed=0
 fault() {
   echo "machines: $*"
@@ -24,7 +26,7 @@ mapfile -t rows <<<"$(machine_rows "$table")"
 script=$(mktemp)
 trap 'rm -f "$script"' EXIT
 cat >"$script" <<'CMAKE'
-include("${GZPEEK_SOURCE}/cmake/GzpeekMachine.cmake")
+include("${MODULE}")
 foreach(arch IN LISTS ARCHES)
   gzpeek_machine_facts("${arch}" m "${TABLE}")
   set(line "${arch}")
@@ -35,7 +37,7 @@ foreach(arch IN LISTS ARCHES)
 endforeach()
 CMAKE
 arches=$(cut -f1 <<<"$(machine_rows "$table")" | paste -sd ';')
-from_cmake=$(cmake "-DGZPEEK_SOURCE=$here/.." "-DARCHES=$arches" "-DTABLE=$table" -P "$script" 2>&1) ||
+from_cmake=$(cmake "-DMODULE=$module" "-DARCHES=$arches" "-DTABLE=$table" -P "$script" 2>&1) ||
   { fault "CMake cannot read the table: $from_cmake"; exit 1; }
 # The scripts' view: machine_fact's, a field of - as nothing.
 from_scripts=$(machine_rows "$table" | awk -F'\t' -v OFS='\t' '{ for (i = 2; i <= NF; i++) if ($i == "-") $i = ""; print }')

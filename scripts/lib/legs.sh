@@ -26,8 +26,12 @@ leg_machine() {
 
 # Each other machine of machines.txt has its legs (machine_legs): the emulated ones
 # (longer) start after dist, those that run natively near the end.
-mapfile -t port_legs_emulated <<<"$(machine_legs --emulated)"
-mapfile -t port_legs_native <<<"$(machine_legs --native)"
+# A table without either kind gives no leg of it, not an empty name.
+port_legs_emulated=() port_legs_native=()
+port_legs_listed=$(machine_legs --emulated)
+[ -z "$port_legs_listed" ] || mapfile -t port_legs_emulated <<<"$port_legs_listed"
+port_legs_listed=$(machine_legs --native)
+[ -z "$port_legs_listed" ] || mapfile -t port_legs_native <<<"$port_legs_listed"
 port_legs=("${port_legs_emulated[@]}" "${port_legs_native[@]}")
 # shellcheck disable=SC2034 # read by the scripts that source this file
 legs=(release source-builds windows64 windows lint fuzz dist "${port_legs_emulated[@]}"

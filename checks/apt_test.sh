@@ -13,7 +13,8 @@
 #   apt_test.sh REPOSITORY LATER OTHER [RELEASE...]
 #
 # REPOSITORY holds the key as apt reads it, gzpeek-release-key.gpg, in its parent
-# folder, as a release's dist/ does. Needs root; without it, skips in one line.
+# folder, as a release's dist/ does. Needs root; without it, says so in one line and
+# exits 77 (skipped).
 set -eu -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -31,7 +32,7 @@ releases=("$@")
 [ ${#releases[@]} -gt 0 ] || releases=(bullseye bookworm trixie)
 if [ "$(id -u)" -ne 0 ]; then
   echo "apt: skipped: a root to install into needs root"
-  exit 0
+  exit 77
 fi
 keyring=$repository/../gzpeek-release-key.gpg
 [ -s "$keyring" ] || fail "no gzpeek-release-key.gpg beside $repository"

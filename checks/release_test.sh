@@ -381,8 +381,14 @@ apt_chain() {
     cd build/deb && cpack -G DEB -B "$later/packed" && cd "$later" &&
     packaging/apt-repository.sh dist/apt "packed/gzpeek_${next}_$native.deb") >"$scratch/later.log" 2>&1 ||
     { cat "$scratch/later.log"; fail "the later release could not be made"; }
-  checks/apt_test.sh "$first/dist/apt" "$later/dist/apt" "$scratch/other-dist/apt" &&
-    checks/selftests/apt_selftest.sh "$first/dist/apt" "$later/dist/apt" "$scratch/other-dist/apt"
+  local status=0
+  checks/apt_test.sh "$first/dist/apt" "$later/dist/apt" "$scratch/other-dist/apt" || status=$?
+  if [ "$status" -eq 77 ]; then
+    echo "release test: the apt check cannot run here (above), nor its self-test"
+    return 0
+  fi
+  [ "$status" -eq 0 ] || fail "the apt repository fails as its users would take it (above)"
+  checks/selftests/apt_selftest.sh "$first/dist/apt" "$later/dist/apt" "$scratch/other-dist/apt"
 }
 
 packager_chain() {

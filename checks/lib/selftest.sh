@@ -8,6 +8,9 @@
 #     A scratch folder for the stand-ins, removed when the self-test ends.
 #   expect_pass WHAT COMMAND...
 #     Runs COMMAND (the check on a right stand-in); it must succeed.
+#   expect_pass_or_skip WHAT COMMAND...
+#     As expect_pass, but where COMMAND exits 77 (the check cannot run here), the
+#     self-test skips with it: shows its output and exits 77.
 #   expect_fail WHAT CAUGHT COMMAND...
 #     Runs COMMAND (the check on a wrong stand-in); it must fail, and its output must
 #     hold CAUGHT (a fixed string): the check names what it caught.
@@ -45,6 +48,18 @@ expect_pass() {
   if [ "$status" -ne 0 ]; then
     selftest_misjudge "$what: the check failed (status $status) on a right stand-in"
   fi
+}
+
+expect_pass_or_skip() {
+  local status=0
+  "${@:2}" >"$selftest_log" 2>&1 || status=$?
+  if [ "$status" -eq 77 ]; then
+    cat "$selftest_log"
+    echo "selftest: skipped with the check"
+    exit 77
+  fi
+  selftest_cases=$((selftest_cases + 1))
+  [ "$status" -eq 0 ] || selftest_misjudge "$1: the check failed (status $status) on a right stand-in"
 }
 
 expect_fail() {

@@ -3,7 +3,7 @@
 # repository passes it; it fails with the other key's repository the same as the
 # release's (a repository of another key that apt takes), with a later release that is
 # the same release (no upgrade arrives), and with a release's repository that is
-# unsigned.
+# unsigned. Where the check cannot run (not root), it skips with it.
 #
 #   apt_selftest.sh REPOSITORY LATER OTHER
 set -eu -o pipefail
@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repository=$1 later=$2 other=$3
 check=$here/../apt_test.sh
 
-expect_pass "the release's repository" "$check" "$repository" "$later" "$other" bookworm
+expect_pass_or_skip "the release's repository" "$check" "$repository" "$later" "$other" bookworm
 expect_fail "a repository of another key that apt takes" "apt took the repository signed by another key" \
   "$check" "$repository" "$later" "$repository" bookworm
 expect_fail "a later release that is the same" "the later release did not arrive" \

@@ -27,6 +27,12 @@ for leg in "${legs[@]}"; do
 done
 [ "$skip_ports" = 1 ] && not_run+=("${port_legs[*]} (GZPEEK_SKIP_LINUX_PORTS=1)")
 [ "$skip_windows" = 1 ] && not_run+=("Windows suites (GZPEEK_SKIP_WINDOWS=1)")
+# machines.txt's emulator column says how each machine's programs run on amd64, and
+# the Windows legs run x86 programs under Wine: elsewhere, say so before installing.
+own_machine=$(dpkg --print-architecture)
+if [ "$own_machine" != amd64 ]; then
+  echo "gzpeek: this machine is $own_machine, and the test command needs amd64 (x86-64): machines.txt says how each machine's programs run on amd64 and the Windows legs run x86 programs under Wine, so here those legs may fail (GZPEEK_SKIP_LINUX_PORTS=1 and GZPEEK_SKIP_WINDOWS=1 leave them out)" >&2
+fi
 # Every package up front, in one go: the legs then install nothing beside each other.
 # So too the zlib of a machine that unpacks it, whose download adds an architecture to
 # dpkg and renews apt's lists: beside a leg that asks apt, that leg would fail.

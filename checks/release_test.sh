@@ -46,9 +46,10 @@ packaging/source-date-epoch.sh >"$first/SOURCE_DATE_EPOCH"
 export GNUPGHOME=$scratch/gnupg
 mkdir -m 700 "$GNUPGHOME"
 epoch=$(cat "$first/SOURCE_DATE_EPOCH")
-# test_key NAME MADE EXPIRES: a new ed25519 signing key; prints its fingerprint.
+# test_key NAME MADE EXPIRES [PASSPHRASE]: a new ed25519 signing key, without a
+# passphrase unless given; prints its fingerprint.
 test_key() {
-  gpg --batch --quiet --faked-system-time "$2!" --passphrase '' \
+  gpg --batch --quiet --faked-system-time "$2!" --passphrase "${4:-}" \
     --quick-gen-key "gzpeek $1 test key <$1@gzpeek.invalid>" ed25519 sign "$3" 2>/dev/null &&
     gpg --batch --with-colons --list-secret-keys "$1@gzpeek.invalid" 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
 }
@@ -102,7 +103,23 @@ refuse "a certificate file that is not there" "there is no readable file" \
   GZPEEK_AUTHENTICODE_CERT="$pki/missing.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key"
 refuse "another certificate's key" "is not the key of the certificate" \
   GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/server.key"
-echo "release test: keys and certificates made after the release's time stamp, expired by then, not for code signing, not RSA, missing or mismatched each stop it in one line"
+# A key whose passphrase no agent holds (the agent made to forget it) stops the
+# release within seconds; once the agent holds it, the key signs.
+locked_key=$(test_key locked $((epoch - 86400)) never 'a passphrase')
+gpgconf --reload gpg-agent
+started=$SECONDS
+refuse "an OpenPGP key whose passphrase no agent holds" "its passphrase is held by no gpg-agent" GZPEEK_GPG_KEY="$locked_key"
+[ $((SECONDS - started)) -lt 20 ] || fail "a key whose passphrase no agent holds took $((SECONDS - started)) s to stop the release"
+[ ! -e "$first/build/release" ] || fail "a release was begun with a key that cannot sign"
+echo "release test: keys and certificates made after the release's time stamp, expired by then, not for code signing, not RSA, missing or mismatched, or locked, each stop it in one line before it builds"
+echo allow-preset-passphrase >"$GNUPGHOME/gpg-agent.conf"
+gpgconf --reload gpg-agent
+keygrip=$(gpg --batch --with-colons --with-keygrip --list-secret-keys "$locked_key" | awk -F: '$1 == "grp" { print $10; exit }')
+/usr/lib/gnupg/gpg-preset-passphrase --preset "$keygrip" <<<'a passphrase'
+held=$(cd "$first" && GZPEEK_GPG_KEY=$locked_key SOURCE_DATE_EPOCH=$epoch bash -c '. packaging/signing.sh && openpgp_settle' 2>&1) ||
+  fail "a key whose passphrase the agent holds does not sign: $held"
+gpgconf --reload gpg-agent
+echo "release test: a key whose passphrase the agent holds signs"
 # Without keys, one line says the release is unsigned.
 unsigned=$(cd "$first" && env -u GZPEEK_GPG_KEY -u GZPEEK_AUTHENTICODE_CERT -u GZPEEK_AUTHENTICODE_KEY \
   bash -c '. packaging/signing.sh && signing_settle')
@@ -350,10 +367,12 @@ linux_tarball_checks() {
 planted_chain() {
   local pristine=()
   if command -v wine >/dev/null; then pristine=("$PWD/build/wine-pristine-win64"); fi
-  checks/selftests/packages_selftest.sh "$first" "${pristine[@]}" && checks/selftests/packager_selftest.sh &&
-    checks/selftests/signature_selftest.sh "$first/dist" "$GNUPGHOME" "$other_key" &&
-    checks/selftests/authenticode_selftest.sh "$pki/ca.pem" "$first/dist" &&
-    checks/selftests/signatures_from_selftest.sh "$first/dist"
+  checks/selftests/packages_selftest.sh "$first" "${pristine[@]}"
+  checks/selftests/packager_selftest.sh
+  checks/selftests/signature_selftest.sh "$first/dist" "$GNUPGHOME" "$other_key"
+  checks/selftests/authenticode_selftest.sh "$pki/ca.pem" "$first/dist"
+  checks/selftests/signatures_from_selftest.sh "$first/dist"
+  checks/selftests/verify_release_selftest.sh "$first/dist" "$pki/publisher.pem"
 }
 
 # The apt repository in bare Debian roots, with two more repositories: the release's

@@ -9,7 +9,8 @@
 #
 #   packaging/apt-repository.sh OUT DEB...
 #
-# Run from the top folder, OUT under dist/ (dist/apt), with SOURCE_DATE_EPOCH set.
+# Run from the top folder, OUT in a release's folder (.../dist/apt), with
+# SOURCE_DATE_EPOCH set.
 set -eu -o pipefail
 . "$(dirname "$0")/signing.sh"
 out=$1

@@ -11,6 +11,8 @@
 # beside it) and an apt repository of the .debs, apt/; an Authenticode certificate
 # signs gzpeek.exe, before the zips and MSIs take it, and each MSI. Two runs on the
 # same sources (and the same keys), at other paths and times, give the same bytes.
+# The release is made in build/release/dist and becomes dist/ only once
+# packaging/verify-release.sh has checked it as users will.
 #
 #   packaging/release.sh
 #
@@ -48,16 +50,24 @@ as_root_owner() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else fakeroot "$@"; fi
 }
 
-rm -rf dist
-mkdir dist
+# The release is made in a folder of its own and becomes dist/ only once it has been
+# checked as its users check it: a release that stops leaves dist/ as it was.
+staged=build/release/dist
+rm -rf build/release
+mkdir -p "$staged"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+stopped() {
+  local status=$?
+  rm -rf "$work"
+  [ "$status" -eq 0 ] || echo "release: stopped; dist/ is as it was" >&2
+}
+trap stopped EXIT
 
 # glibc's source first: where the archive no longer serves it, nothing else is built.
 mapfile -t shipped < <(machines --shipped)
 glibc_source=$(packaging/glibc-source.sh "${shipped[@]}")
-cp "$glibc_source" dist/
-glibc_source=dist/$(basename "$glibc_source")
+cp "$glibc_source" "$staged/"
+glibc_source=$staged/$(basename "$glibc_source")
 
 # step NAME COMMAND...: runs one step of the release with its output in a log of its
 # own; if it fails, says which step it was and shows the end of that log.
@@ -97,7 +107,7 @@ pack() {
 for architecture in "${shipped[@]}"; do
   dir=$(deb_build "$architecture")
   pack "$dir" DEB
-  mv "$work/$(basename "$dir")/gzpeek_${version}_$architecture.deb" dist/
+  mv "$work/$(basename "$dir")/gzpeek_${version}_$architecture.deb" "$staged/"
 done
 # gzpeek.exe as both Windows packages take it (GZPEEK_PACKED_EXE): installed stripped,
 # as the packages install it, then signed once, so that zip and MSI hold one file.
@@ -116,18 +126,18 @@ for system in win32 win64; do
   fi
   signing_authenticode "$stage/gzpeek.exe" "$signed"
   GZPEEK_PACKED_EXE=$stage/gzpeek.exe pack "build/$preset" ZIP
-  mv "$work/$preset/gzpeek-$version-$system.zip" dist/
+  mv "$work/$preset/gzpeek-$version-$system.zip" "$staged/"
 done
 for architecture in "${shipped[@]}"; do
-  step "the Linux tarball for $architecture" packaging/linux-tarball.sh "$architecture" "$version" "$glibc_source" dist
+  step "the Linux tarball for $architecture" packaging/linux-tarball.sh "$architecture" "$version" "$glibc_source" "$staged"
 done
 # The installers hold the same files as the zips; CPack has no generator for them.
 for system in win32 win64; do
   preset=$(windows_preset "$system")
   GZPEEK_PACKED_EXE=$work/stage-$system/gzpeek.exe step "the MSI of preset $preset" \
     cmake --build --preset "$preset" --target gzpeek_msi
-  mv "build/$preset/gzpeek-$version-$system.msi" dist/
-  signing_authenticode "dist/gzpeek-$version-$system.msi" "$(signed_from "gzpeek-$version-$system.msi")"
+  mv "build/$preset/gzpeek-$version-$system.msi" "$staged/"
+  signing_authenticode "$staged/gzpeek-$version-$system.msi" "$(signed_from "gzpeek-$version-$system.msi")"
 done
 
 # An SBOM beside each program shipped: each .deb's gzpeek, each tarball's, and each
@@ -138,23 +148,23 @@ sbom() {
   shift 3
   step "the SBOM of $artifact" /usr/bin/python3 -B packaging/sbom.py --program "$program" \
     --link-map "$dir/gzpeek.map" --version "$version" --license Zlib "$@" \
-    "dist/$artifact.cdx.json"
+    "$staged/$artifact.cdx.json"
 }
 for architecture in "${shipped[@]}"; do
   deb=gzpeek_${version}_$architecture.deb
-  dpkg-deb -x "dist/$deb" "$work/$deb"
+  dpkg-deb -x "$staged/$deb" "$work/$deb"
   sbom "$deb" "$(deb_build "$architecture")" "$work/$deb/usr/bin/gzpeek" --deb-architecture "$architecture" \
-    --depends "$(dpkg-deb -f "dist/$deb" Depends)"
+    --depends "$(dpkg-deb -f "$staged/$deb" Depends)"
 done
 for architecture in "${shipped[@]}"; do
   machine=$(machine_fact "$architecture" tarball)
   tarball=gzpeek-$version-linux-$machine.tar.gz
   mkdir "$work/$machine"
-  tar -xzf "dist/$tarball" -C "$work/$machine"
+  tar -xzf "$staged/$tarball" -C "$work/$machine"
   sbom "$tarball" "$(static_build "$architecture")" "$work/$machine/gzpeek-$version-linux-$machine/gzpeek"
 done
 for system in win32 win64; do
-  unzip -q "dist/gzpeek-$version-$system.zip" -d "$work/$system"
+  unzip -q "$staged/gzpeek-$version-$system.zip" -d "$work/$system"
   sbom "gzpeek-$version-$system.zip" "build/$(windows_preset "$system")" \
     "$work/$system/gzpeek-$version-$system/gzpeek.exe"
 done
@@ -168,19 +178,25 @@ source_tarball() {
     tar --create --format=gnu --null --files-from="$work/files" -C "$work" SOURCE_DATE_EPOCH \
     --transform="flags=r;s,^,gzpeek-$version/," --mtime="@$SOURCE_DATE_EPOCH" \
     --owner=0 --group=0 --numeric-owner --mode='a+rX,u+w,go-w' |
-    gzip -9n >"dist/gzpeek-$version.tar.gz"
+    gzip -9n >"$staged/gzpeek-$version.tar.gz"
 }
 step "the source tarball" source_tarball
 
-(cd dist && sha256sum -- * >SHA256SUMS)
+(cd "$staged" && sha256sum -- * >SHA256SUMS)
 # The signatures come after the checksums, which do not list them, nor apt/, whose
 # index apt checks itself.
-signing_detach dist/SHA256SUMS
-signing_public_key dist/gzpeek-release-key.gpg
-if [ -s dist/gzpeek-release-key.gpg ]; then
+signing_detach "$staged/SHA256SUMS"
+signing_public_key "$staged/gzpeek-release-key.gpg"
+if [ -s "$staged/gzpeek-release-key.gpg" ]; then
   debs=()
-  for architecture in "${shipped[@]}"; do debs+=("dist/gzpeek_${version}_$architecture.deb"); done
-  packaging/apt-repository.sh dist/apt "${debs[@]}"
+  for architecture in "${shipped[@]}"; do debs+=("$staged/gzpeek_${version}_$architecture.deb"); done
+  packaging/apt-repository.sh "$staged/apt" "${debs[@]}"
 fi
+
+# As users check it: every file against SHA256SUMS, the OpenPGP signatures with the
+# key it ships, and each Windows file's Authenticode signature up to the chain given.
+packaging/verify-release.sh "$staged" ${GZPEEK_AUTHENTICODE_CERT:+"$GZPEEK_AUTHENTICODE_CERT"}
+rm -rf dist
+mv "$staged" dist
 echo "release: gzpeek $version in dist/:"
 (cd dist && ls -l)

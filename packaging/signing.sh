@@ -21,13 +21,14 @@
 #     Says in one line what the release will be signed with, or that it is unsigned.
 #     Stops with one line where a key cannot sign at SOURCE_DATE_EPOCH, every time
 #     stamp of a release: a key or certificate made after it, or expired by then, one
-#     revoked or not for signing, a missing file, a key that is not the certificate's.
+#     revoked or not for signing, a missing file, a key that is not the certificate's,
+#     an OpenPGP key that does not sign a short text now (a passphrase no agent holds).
 #   signing_detach FILE                  FILE.sig, a binary detached signature
 #   signing_detach_armored FILE OUT      OUT, an armoured one (the apt Release.gpg)
 #   signing_clearsign FILE OUT           OUT, FILE signed inline (the apt InRelease)
 #     The OpenPGP signatures, made at SOURCE_DATE_EPOCH; or taken from the signed
-#     release, where OUT is the same path under its dist/ (paths here are under
-#     dist/, from the top folder). Without a key or a signed release, nothing.
+#     release, where OUT is the same path under its dist/ (paths here are under the
+#     release's folder, .../dist/, from the top folder). Without a key or a signed release, nothing.
 #   signing_public_key OUT  the public key as a binary keyring (gpgv, sqv, apt read it)
 #   signing_authenticode FILE SIGNED
 #     Signs the PE or MSI FILE in place; or attaches the signature of SIGNED, the same
@@ -91,6 +92,20 @@ openpgp_settle() {
       print why
       exit 1
     }' <<<"$listing") || signing_fail $what "$why"
+  # The key signs a short text now, so that one whose passphrase no agent holds stops
+  # the release here, not after the build. Without a terminal, where no pinentry can
+  # ask, gpg has 15 seconds.
+  local limit=() probe said
+  [ -t 0 ] || limit=(timeout 15)
+  probe=$(mktemp)
+  said=$(printf 'Can %s sign?\n' "$GZPEEK_GPG_KEY" | ${limit[@]+"${limit[@]}"} gpg --batch --yes \
+    --local-user "$GZPEEK_GPG_KEY" --detach-sign --output "$probe" 2>&1) || true
+  if [ ! -s "$probe" ]; then
+    rm -f "$probe"
+    said=$(grep -m 1 'failed' <<<"$said" || echo "gpg gave no signature")
+    signing_fail $what "it signs nothing here (${said#gpg: }): its passphrase is held by no gpg-agent, which RELEASING.md says how to give it"
+  fi
+  rm -f "$probe"
   echo "release: SHA256SUMS and the apt repository will be signed by $GZPEEK_GPG_KEY"
 }
 

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The self-test of packaging/verify-release.sh, the release's check of what it
+# publishes: a copy of a signed release must pass it; copies wrong in one way each
+# must fail it, named: a signature or a file changed by one byte, a file that
+# SHA256SUMS does not list, an MSI without its signature, and the release checked
+# against another authority.
+#
+#   verify_release_selftest.sh DIST CHAIN
+set -eu -o pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../lib/selftest.sh"
+dist=$(cd "$1" && pwd) chain=$2
+check=$here/../../packaging/verify-release.sh
+
+# copy NAME: $work/NAME, a copy of the release.
+copy() {
+  cp -R "$dist" "$work/$1"
+}
+# flipped FILE: one byte of FILE's signature changed: near the end of a binary one, in
+# the first line of an armoured one's base64.
+flipped() {
+  python3 -c 'import sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+at = len(data) - 5
+if data.startswith(b"-----BEGIN"):
+    at = data.index(b"\n\n") + 12
+    data[at] = ord("A") if data[at] != ord("A") else ord("B")
+else:
+    data[at] ^= 0xFF
+open(path, "wb").write(data)' "$1"
+}
+
+copy right
+expect_pass "the signed release" "$check" "$work/right" "$chain"
+copy sig && flipped "$work/sig/SHA256SUMS.sig"
+expect_fail "SHA256SUMS.sig one byte off" "gpgv refuses SHA256SUMS.sig" "$check" "$work/sig" "$chain"
+copy in-release && sed -i 's/^Origin: gzpeek$/Origin: gzpeeK/' "$work/in-release/apt/InRelease"
+expect_fail "InRelease changed after signing" "gpgv refuses InRelease" "$check" "$work/in-release" "$chain"
+copy release-gpg && flipped "$work/release-gpg/apt/Release.gpg"
+expect_fail "Release.gpg one byte off" "gpgv refuses Release.gpg" "$check" "$work/release-gpg" "$chain"
+copy packages && sed -i '0,/^Description: /s/^Description: ./Description: X/' "$work/packages/apt/Packages"
+expect_fail "Packages changed after signing" "a file of apt/ does not match apt/Release" "$check" "$work/packages" "$chain"
+copy changed && sbom=$(cd "$work/changed" && ls ./*.cdx.json | head -n 1) && printf ' ' >>"$work/changed/$sbom"
+expect_fail "a file changed after SHA256SUMS" "a file does not match SHA256SUMS" "$check" "$work/changed" "$chain"
+copy unlisted && touch "$work/unlisted/notes.txt"
+expect_fail "a file that SHA256SUMS does not list" "SHA256SUMS lists" "$check" "$work/unlisted" "$chain"
+copy unsigned
+msi=$(cd "$work/unsigned" && ls ./*.msi | head -n 1)
+osslsigncode remove-signature -in "$work/unsigned/$msi" -out "$work/unsigned.msi" >/dev/null
+mv "$work/unsigned.msi" "$work/unsigned/$msi"
+expect_fail "an MSI without its signature" "the Authenticode signature of ${msi#./} does not verify" "$check" "$work/unsigned" "$chain"
+# Another authority: a chain whose certificates after the first are of another CA.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/other.key" -out "$work/other-ca.pem" -days 30 \
+  -subj "/CN=another authority" -addext basicConstraints=critical,CA:TRUE 2>/dev/null
+awk '/-----BEGIN CERTIFICATE-----/ { n++ } n == 1' "$chain" | cat - "$work/other-ca.pem" >"$work/other-chain.pem"
+expect_fail "another authority's chain" "does not verify up to the authorities of other-chain.pem" \
+  "$check" "$work/right" "$work/other-chain.pem"
+selftest_done "release check"

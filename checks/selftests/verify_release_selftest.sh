@@ -33,23 +33,25 @@ open(path, "wb").write(data)' "$1"
 
 copy right
 expect_pass "the signed release" "$check" "$work/right" "$chain"
-copy sig && flipped "$work/sig/SHA256SUMS.sig"
+copy sig; flipped "$work/sig/SHA256SUMS.sig"
 expect_fail "SHA256SUMS.sig one byte off" "gpgv refuses SHA256SUMS.sig" "$check" "$work/sig" "$chain"
-copy in-release && sed -i 's/^Origin: gzpeek$/Origin: gzpeeK/' "$work/in-release/apt/InRelease"
+copy in-release; sed -i 's/^Origin: gzpeek$/Origin: gzpeeK/' "$work/in-release/apt/InRelease"
 expect_fail "InRelease changed after signing" "gpgv refuses InRelease" "$check" "$work/in-release" "$chain"
-copy release-gpg && flipped "$work/release-gpg/apt/Release.gpg"
+copy release-gpg; flipped "$work/release-gpg/apt/Release.gpg"
 expect_fail "Release.gpg one byte off" "gpgv refuses Release.gpg" "$check" "$work/release-gpg" "$chain"
-copy packages && sed -i '0,/^Description: /s/^Description: ./Description: X/' "$work/packages/apt/Packages"
+copy packages; sed -i '0,/^Description: /s/^Description: ./Description: X/' "$work/packages/apt/Packages"
 expect_fail "Packages changed after signing" "a file of apt/ does not match apt/Release" "$check" "$work/packages" "$chain"
-copy changed && sbom=$(cd "$work/changed" && ls ./*.cdx.json | head -n 1) && printf ' ' >>"$work/changed/$sbom"
+copy changed
+sboms=("$work/changed"/*.cdx.json)
+printf ' ' >>"${sboms[0]}"
 expect_fail "a file changed after SHA256SUMS" "a file does not match SHA256SUMS" "$check" "$work/changed" "$chain"
-copy unlisted && touch "$work/unlisted/notes.txt"
+copy unlisted; touch "$work/unlisted/notes.txt"
 expect_fail "a file that SHA256SUMS does not list" "SHA256SUMS lists" "$check" "$work/unlisted" "$chain"
 copy unsigned
-msi=$(cd "$work/unsigned" && ls ./*.msi | head -n 1)
-osslsigncode remove-signature -in "$work/unsigned/$msi" -out "$work/unsigned.msi" >/dev/null
-mv "$work/unsigned.msi" "$work/unsigned/$msi"
-expect_fail "an MSI without its signature" "the Authenticode signature of ${msi#./} does not verify" "$check" "$work/unsigned" "$chain"
+msis=("$work/unsigned"/*.msi)
+osslsigncode remove-signature -in "${msis[0]}" -out "$work/unsigned.msi" >/dev/null
+mv "$work/unsigned.msi" "${msis[0]}"
+expect_fail "an MSI without its signature" "the Authenticode signature of $(basename "${msis[0]}") does not verify" "$check" "$work/unsigned" "$chain"
 # Another authority: a chain whose certificates after the first are of another CA.
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/other.key" -out "$work/other-ca.pem" -days 30 \
   -subj "/CN=another authority" -addext basicConstraints=critical,CA:TRUE 2>/dev/null

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The release's record for rebuilders (gzpeek_VERSION_ARCH.buildinfo) held to the
+# truth: its source, version, build architecture and SOURCE_DATE_EPOCH are the
+# release's; it lists every package that the release's build needs (each machine's
+# zlib and libc, the compilers, MinGW-w64, wixl, CMake, ...), glibc-source among them;
+# each package it lists is at the version installed here (glibc-source: the shipped
+# one's); and each library version that an SBOM or a notices file of the release
+# names is the version it lists for that package.
+#
+#   buildinfo_test.sh DIST
+set -eu -o pipefail
+dist=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+export LC_ALL=C
+. "$here/../scripts/lib/deps.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "buildinfo: $*" >&2
+  exit 1
+}
+version=$(dpkg-parsechangelog -l "$here/../packaging/changelog" -S Version)
+own=$(dpkg --print-architecture)
+record=$dist/gzpeek_${version}_$own.buildinfo
+[ -f "$record" ] || fail "the release holds no $(basename "$record")"
+for expected in "Source: gzpeek" "Version: $version" "Build-Architecture: $own"; do
+  grep -qx "$expected" "$record" || fail "it does not say $expected"
+done
+epoch=$(tar -xzOf "$dist/gzpeek-$version.tar.gz" "gzpeek-$version/SOURCE_DATE_EPOCH")
+grep -qx " SOURCE_DATE_EPOCH=\"$epoch\"" "$record" || fail "its Environment does not give the tarball's SOURCE_DATE_EPOCH, $epoch"
+
+# The packages, NAME[:ARCH] VERSION a line.
+sed -n '/^Installed-Build-Depends:/,/^[^ ]/{ s/^ \([^ ]*\) (= \([^)]*\)),*$/\1 \2/p }' "$record" >"$work/listed"
+[ -s "$work/listed" ] || fail "it lists no package"
+needed=$(packages_for release-build)
+while read -r package; do
+  awk -v name="$package" '$1 == name { found = 1 } END { exit !found }' "$work/listed" ||
+    fail "it lists no $package, which the release's build needs"
+done <<<"$needed"
+glibc_source=$(find "$dist" -maxdepth 1 -name 'glibc-source_*_all.deb' | head -n 1)
+shipped=$(dpkg-deb -f "$glibc_source" Version)
+grep -qxF "glibc-source $shipped" "$work/listed" ||
+  fail "it lists glibc-source $(awk '$1 == "glibc-source" { print $2 }' "$work/listed"), where the release ships $(basename "$glibc_source")"
+while read -r package listed; do
+  [ "$package" != glibc-source ] || continue
+  # A bare name is this machine's package, or one for all architectures.
+  names=("$package")
+  [[ $package == *:* ]] || names=("$package:$own" "$package:all")
+  installed=
+  for name in "${names[@]}"; do
+    installed=$(dpkg-query -W -f '${db:Status-Abbrev} ${Version}' "$name" 2>/dev/null | sed -n 's/^.i *//p') || true
+    [ -z "$installed" ] || break
+  done
+  [ -n "$installed" ] || fail "it lists $package, which is not installed here"
+  [ "$installed" = "$listed" ] || fail "it lists $package $listed, where $installed is installed"
+done <"$work/listed"
+
+# names WHERE PACKAGE VERSION: a library of PACKAGE (any architecture's) at VERSION, as
+# WHERE names it, is what the record lists.
+names() {
+  awk -v name="$2" -v version="$3" '($1 == name || index($1, name ":") == 1) && $2 == version { found = 1 } END { exit !found }' \
+    "$work/listed" || fail "$1 names $2 $3, which the record does not list"
+}
+sboms=0
+for sbom in "$dist"/*.cdx.json; do
+  while IFS=$'\t' read -r package library_version; do
+    names "$(basename "$sbom")" "$package" "$library_version"
+  done < <(jq -r '.components[] | [(.properties[]? | select(.name == "gzpeek:debian-package") | .value), .version] | select(length == 2) | @tsv' "$sbom")
+  sboms=$((sboms + 1))
+done
+notices=0
+for archive in "$dist"/gzpeek-"$version"-win*.zip "$dist"/gzpeek-"$version"-linux-*.tar.gz; do
+  top=$(basename "$archive")
+  top=${top%.zip}
+  top=${top%.tar.gz}
+  case "$archive" in
+  *.zip) unzip -p "$archive" "$top/THIRD-PARTY-NOTICES.txt" >"$work/notices" ;;
+  *) tar -xzOf "$archive" "$top/THIRD-PARTY-NOTICES" >"$work/notices" ;;
+  esac
+  # Each entry's header, "LIBRARY, from PACKAGE VERSION", underlined with = signs.
+  tr -d '\r' <"$work/notices" | awk '/^=+$/ && previous ~ /, from / { n = split(previous, word, " "); print word[n - 1], word[n] }
+    { previous = $0 }' >"$work/headers"
+  [ -s "$work/headers" ] || fail "the notices of $(basename "$archive") have no entry"
+  while read -r package library_version; do
+    names "the notices of $(basename "$archive")" "$package" "$library_version"
+  done <"$work/headers"
+  notices=$((notices + 1))
+done
+echo "buildinfo: $(wc -l <"$work/listed") packages at their installed versions, every one the build needs; $sboms SBOMs and $notices notices name the versions it lists"

@@ -60,14 +60,26 @@ mkdir -p "$variants"
 cp -R "$repository" "$variants/good"
 cp -R "$other" "$variants/other-key"
 cp -R "$later" "$variants/later"
+# One byte of a package's description in every index and its by-hash copies, after
+# Release took their digests.
 cp -R "$repository" "$variants/changed"
-# One byte of a package's description, after Release took Packages' digests.
-sed -i '0,/^Description: /s/^Description: ./Description: X/' "$variants/changed/Packages"
-cmp -s "$repository/Packages" "$variants/changed/Packages" && fail "the Packages file could not be changed"
+changed=0
+while IFS= read -r -d '' index; do
+  compressor=none
+  if gzip -t "$index" 2>/dev/null; then compressor=gzip; elif xz -t "$index" 2>/dev/null; then compressor=xz; fi
+  if [ "$compressor" = none ]; then
+    sed -i '0,/^Description: /s/^Description: ./Description: X/' "$index"
+  else
+    "$compressor" -dc "$index" | sed '0,/^Description: /s/^Description: ./Description: X/' | "$compressor" -9 >"$index.new"
+    mv "$index.new" "$index"
+  fi
+  changed=$((changed + 1))
+done < <(find "$variants/changed/dists" -path '*/binary-*' -type f -print0)
+[ "$changed" -gt 0 ] || fail "the repository has no Packages index to change"
 cp -R "$repository" "$variants/unsigned"
-rm -f "$variants/unsigned/InRelease" "$variants/unsigned/Release.gpg"
+rm -f "$variants/unsigned"/dists/*/InRelease "$variants/unsigned"/dists/*/Release.gpg
 for variant in other-key later; do
-  [ -s "$variants/$variant/InRelease" ] || fail "the $variant repository has no InRelease"
+  [ -n "$(find "$variants/$variant/dists" -name InRelease -size +0)" ] || fail "the $variant repository has no InRelease"
 done
 
 # One server for every root: http://127.0.0.1:PORT/RELEASE/ is the link to the variant
@@ -125,6 +137,8 @@ one_release() {
   serve "$release" good
   # shellcheck disable=SC2310 # apt_get returns apt's status, checked here
   apt_get update --error-on=any || { tail -n 20 "$log"; fail "$release: apt-get update of the release's repository failed"; }
+  # Silent, too: no warning or notice of a missing architecture, key or field.
+  ! grep -E '^(W|N): ' "$work/$release.out" || fail "$release: apt-get update of the release's repository is not silent"
   local before
   before=$(candidate_of gzpeek)
   # The .debs are built against Debian 12's glibc: in an older root, apt must decline

@@ -10,12 +10,14 @@
 # would, the end-to-end suite included, with a driver built here for its machine
 # (checks/linux_tarball_test.sh); (5) tries the package checks on packages of it
 # planted wrong (their self-test); (6) serves its apt repository to bare Debian
-# roots (checks/apt_test.sh), with a later release that the test makes. Each says how
-# long it took. Both releases are signed with keys the test makes: OpenPGP
-# (checks/signature_test.sh) and Authenticode (checks/authenticode_test.sh), and must
-# be the same bytes. reprotest's rebuild has no keys: it attaches the first release's
-# signatures, which fit only if it made the same bytes, and must then equal it. Keys
-# that cannot sign must stop a release.
+# roots (checks/apt_test.sh), with a later release that the test makes; (7) makes a
+# release time-stamped by a local authority, with a certificate that has expired
+# since, and rebuilds it without keys. Each says how long it took. Both releases are
+# signed with keys the test makes: OpenPGP (checks/signature_test.sh) and Authenticode
+# (checks/authenticode_test.sh), the second's code-signing key on a SoftHSM2 token,
+# and must be the same bytes. reprotest's rebuild has no keys: it attaches the first
+# release's signatures, which fit only if it made the same bytes, and must then equal
+# it. Keys that cannot sign must stop a release, and no build step may see the keys.
 #
 #   release_test.sh
 set -eu -o pipefail
@@ -29,8 +31,10 @@ fail() {
   exit 1
 }
 scratch=$(mktemp -d)
+timestamp_server=
 cleanup() {
   GNUPGHOME=$scratch/gnupg gpgconf --kill all 2>/dev/null || true
+  [ -z "$timestamp_server" ] || kill "$timestamp_server" 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -77,6 +81,39 @@ certificate server $((epoch - 86400)) 365 serverAuth
 certificate newer $((epoch + 86400)) 365 codeSigning
 certificate expired $((epoch - 3 * 86400)) 1 codeSigning
 certificate elliptic $((epoch - 86400)) 365 codeSigning ec:<(openssl ecparam -name prime256v1)
+certificate pss $((epoch - 86400)) 365 codeSigning rsa-pss
+# Valid for a day up to a second after the release's time stamp: expired by the time
+# its release is checked, which its time stamps must outlive.
+certificate stamped $((epoch - 86399)) 1 codeSigning
+# The chain in the other order, the certificate authority first.
+cat "$pki/ca.pem" "$pki/publisher.leaf" >"$pki/publisher-reversed.pem"
+# The time-stamping authority, issued by the test CA, its clock at the release's time
+# stamp.
+certificate tsa $((epoch - 86400)) 3650 critical,timeStamping
+tsa=$scratch/tsa
+mkdir "$tsa"
+cp "$pki/tsa.key" "$tsa/tsa.key"
+cp "$pki/tsa.leaf" "$tsa/tsa.pem"
+python3 checks/lib/timestamp-server.py "$tsa" "$epoch" "$tsa/port" >"$tsa/server.log" 2>&1 &
+timestamp_server=$!
+for _ in $(seq 50); do
+  [ ! -s "$tsa/port" ] || break
+  sleep 0.1
+done
+[ -s "$tsa/port" ] || { cat "$tsa/server.log"; fail "the time-stamping server did not start"; }
+timestamp_url=http://127.0.0.1:$(cat "$tsa/port")/
+# The publisher's key on a token as well: SoftHSM2's, in a folder of the test's own.
+export SOFTHSM2_CONF=$scratch/softhsm2.conf
+mkdir "$scratch/tokens"
+printf 'directories.tokendir = %s\nobjectstore.backend = file\nlog.level = ERROR\n' "$scratch/tokens" >"$SOFTHSM2_CONF"
+pin=gzpeek-test-pin-$RANDOM$RANDOM
+softhsm2-util --init-token --free --label gzpeek-test --so-pin "$pin-so" --pin "$pin" >/dev/null
+openssl pkcs8 -topk8 -nocrypt -in "$pki/publisher.key" -out "$scratch/publisher.p8"
+softhsm2-util --import "$scratch/publisher.p8" --token gzpeek-test --label publisher --id 01 --pin "$pin" >/dev/null
+rm "$scratch/publisher.p8"
+echo "$pin" >"$scratch/pin"
+token_key='pkcs11:token=gzpeek-test;object=publisher'
+token_module=/usr/lib/softhsm/libsofthsm2.so
 
 # Keys that cannot sign, each stopping the release in one line that says why.
 refuse() {
@@ -95,7 +132,7 @@ refuse "an OpenPGP key made after the release's time stamp" "was made after SOUR
 refuse "an OpenPGP key expired by then" "had expired by SOURCE_DATE_EPOCH" \
   GZPEEK_GPG_KEY="$(test_key expired $((epoch - 3 * 86400)) 1d)"
 for refused in "server:is not for code signing" "newer:is valid only after SOURCE_DATE_EPOCH" \
-  "expired:had expired by SOURCE_DATE_EPOCH" "elliptic:is not an RSA key"; do
+  "expired:had expired by SOURCE_DATE_EPOCH" "elliptic:is not an RSA key" "pss:is an RSA-PSS key"; do
   name=${refused%%:*}
   refuse "a $name certificate" "${refused#*:}" GZPEEK_AUTHENTICODE_CERT="$pki/$name.pem" GZPEEK_AUTHENTICODE_KEY="$pki/$name.key"
 done
@@ -103,6 +140,11 @@ refuse "a certificate file that is not there" "there is no readable file" \
   GZPEEK_AUTHENTICODE_CERT="$pki/missing.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key"
 refuse "another certificate's key" "is not the key of the certificate" \
   GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/server.key"
+refuse "another certificate's key on a token" "is not the key of the certificate" \
+  GZPEEK_AUTHENTICODE_CERT="$pki/stamped.pem" GZPEEK_AUTHENTICODE_KEY="$token_key" \
+  GZPEEK_PKCS11_MODULE="$token_module" GZPEEK_PKCS11_PIN_FILE="$scratch/pin"
+refuse "a certificate with no time-stamping server named" "GZPEEK_TIMESTAMP_URL cannot sign: it is not set" \
+  GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key"
 # A key whose passphrase no agent holds (the agent made to forget it) stops the
 # release within seconds; once the agent holds it, the key signs.
 locked_key=$(test_key locked $((epoch - 86400)) never 'a passphrase')
@@ -111,7 +153,7 @@ started=$SECONDS
 refuse "an OpenPGP key whose passphrase no agent holds" "its passphrase is held by no gpg-agent" GZPEEK_GPG_KEY="$locked_key"
 [ $((SECONDS - started)) -lt 20 ] || fail "a key whose passphrase no agent holds took $((SECONDS - started)) s to stop the release"
 [ ! -e "$first/build/release" ] || fail "a release was begun with a key that cannot sign"
-echo "release test: keys and certificates made after the release's time stamp, expired by then, not for code signing, not RSA, missing or mismatched, or locked, each stop it in one line before it builds"
+echo "release test: keys and certificates made after the release's time stamp, expired by then, not for code signing, not RSA or RSA-PSS, missing or mismatched (on a token too), locked, or without a time-stamping server, each stop it in one line before it builds"
 echo allow-preset-passphrase >"$GNUPGHOME/gpg-agent.conf"
 gpgconf --reload gpg-agent
 keygrip=$(gpg --batch --with-colons --with-keygrip --list-secret-keys "$locked_key" | awk -F: '$1 == "grp" { print $10; exit }')
@@ -126,12 +168,29 @@ unsigned=$(cd "$first" && env -u GZPEEK_GPG_KEY -u GZPEEK_AUTHENTICODE_CERT -u G
 [ "$unsigned" = "release: unsigned: no key is set (GZPEEK_GPG_KEY, GZPEEK_AUTHENTICODE_CERT and _KEY)" ] ||
   fail "without keys, the release says: $unsigned"
 
-export GZPEEK_GPG_KEY=$release_key GZPEEK_AUTHENTICODE_CERT=$pki/publisher.pem GZPEEK_AUTHENTICODE_KEY=$pki/publisher.key
-"$first/packaging/release.sh" >"$scratch/one.log" 2>&1 || { cat "$scratch/one.log"; fail "first release failed"; }
+# The first release: the key as a PEM file, the chain the other way round, and no time
+# stamp, so that a second release can be the same bytes. Its build steps must not see
+# the keys: cmake, cpack and python3 stand-ins fail where they do.
+export GZPEEK_GPG_KEY=$release_key GZPEEK_AUTHENTICODE_CERT=$pki/publisher-reversed.pem \
+  GZPEEK_AUTHENTICODE_KEY=$pki/publisher.key GZPEEK_TIMESTAMP_URL=none
+mkdir "$scratch/keyless"
+for tool in cmake cpack python3; do
+  cat >"$scratch/keyless/$tool" <<KEYLESS
+#!/bin/sh
+if env | grep -qE '^(GZPEEK_(GPG_KEY|AUTHENTICODE_CERT|AUTHENTICODE_KEY|PKCS11_MODULE|PKCS11_PIN_FILE|TIMESTAMP_URL)|GNUPGHOME)='; then
+  echo "release test: $tool was run with the signing settings in its environment" >&2
+  exit 1
+fi
+exec $(command -v "$tool") "\$@"
+KEYLESS
+  chmod +x "$scratch/keyless/$tool"
+done
+PATH=$scratch/keyless:$PATH "$first/packaging/release.sh" >"$scratch/one.log" 2>&1 ||
+  { cat "$scratch/one.log"; fail "first release failed"; }
 grep -qx "release: SHA256SUMS and the apt repository will be signed by $release_key" "$scratch/one.log" ||
   fail "the first release does not say its OpenPGP key"
-grep -q "^release: gzpeek.exe and the MSIs will be signed for CN = gzpeek publisher, O = The gzpeek developers$" "$scratch/one.log" ||
-  fail "the first release does not say its certificate"
+grep -q "^release: gzpeek.exe and the MSIs will be signed for CN = gzpeek publisher, O = The gzpeek developers, without a time stamp: the signatures end when the certificate does ([0-9-]*)$" "$scratch/one.log" ||
+  fail "the first release does not say its certificate, and that its signatures end with it"
 
 # The files a release holds, and no others.
 version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
@@ -149,15 +208,35 @@ expected=$(printf '%s\n' SHA256SUMS SHA256SUMS.sig gzpeek-release-key.gpg apt "g
   "gzpeek-$version-win32.msi" "gzpeek-$version-win64.msi" \
   "gzpeek-$version.tar.gz" "${debs[@]}" "${debs[@]/%/.cdx.json}" \
   "${linux_tarballs[@]}" "${linux_tarballs[@]/%/.cdx.json}" "$glibc_source" \
-  "gzpeek-$version-win32.zip.cdx.json" "gzpeek-$version-win64.zip.cdx.json" | LC_ALL=C sort)
+  "gzpeek-$version-win32.zip.cdx.json" "gzpeek-$version-win64.zip.cdx.json" \
+  "gzpeek_${version}_$(dpkg --print-architecture).buildinfo" | LC_ALL=C sort)
 held=$(cd "$first/dist" && printf '%s\n' * | LC_ALL=C sort)
 [ "$held" = "$expected" ] || fail "dist/ holds $(tr '\n' ' ' <<<"$held"), not $(tr '\n' ' ' <<<"$expected")"
-# The apt repository: the .debs, their index, and Release signed twice over.
-expected_apt=$(printf '%s\n' InRelease Packages Release Release.gpg "${debs[@]}" | LC_ALL=C sort)
-held=$(cd "$first/dist/apt" && printf '%s\n' * | LC_ALL=C sort)
+# The apt repository in apt's usual layout: the .debs in pool/; dists/stable/ with
+# Release, signed twice over, and for each machine shipped its index, plain and
+# compressed two ways, each kept by its SHA-256 as well; and nothing else.
+suite=apt/dists/stable
+expected_apt=$(
+  {
+    printf '%s\n' "$suite/InRelease" "$suite/Release" "$suite/Release.gpg" "${debs[@]/#/apt/pool/main/g/gzpeek/}"
+    for architecture in "${shipped[@]}"; do
+      index=$suite/main/binary-$architecture
+      for packages in Packages Packages.gz Packages.xz; do
+        echo "$index/$packages"
+        [ ! -f "$first/dist/$index/$packages" ] ||
+          echo "$index/by-hash/SHA256/$(sha256sum <"$first/dist/$index/$packages" | cut -d' ' -f1)"
+      done
+    done
+  } | LC_ALL=C sort
+)
+held=$(cd "$first/dist" && find apt -type f | LC_ALL=C sort)
 [ "$held" = "$expected_apt" ] || fail "dist/apt holds $(tr '\n' ' ' <<<"$held"), not $(tr '\n' ' ' <<<"$expected_apt")"
 for deb in "${debs[@]}"; do
-  cmp -s "$first/dist/$deb" "$first/dist/apt/$deb" || fail "apt/$deb is not the release's $deb"
+  cmp -s "$first/dist/$deb" "$first/dist/apt/pool/main/g/gzpeek/$deb" || fail "apt/pool/main/g/gzpeek/$deb is not the release's $deb"
+done
+for field in "Suite: stable" "Codename: stable" "Components: main" "Architectures: $(printf '%s\n' "${shipped[@]}" | LC_ALL=C sort | paste -sd ' ')" \
+  "Acquire-By-Hash: yes"; do
+  grep -qx "$field" "$first/dist/$suite/Release" || fail "apt's Release does not say $field"
 done
 
 # Four chains from the first release at once, each with its output apart: the second
@@ -175,7 +254,11 @@ rebuild_chain() {
   # shellcheck disable=SC2310 # data_line is one && chain
   data_line examples/input.txt | cmp -s - "$scratch/example" ||
     fail "the quick start showed: $(cat "$scratch/example")"
-  "$top/packaging/release.sh" >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log"; fail "second release failed"; }
+  # The same key on the token, and the chain in its usual order: the same bytes.
+  GZPEEK_AUTHENTICODE_CERT=$pki/publisher.pem GZPEEK_AUTHENTICODE_KEY=$token_key \
+    GZPEEK_PKCS11_MODULE=$token_module GZPEEK_PKCS11_PIN_FILE=$scratch/pin \
+    "$top/packaging/release.sh" >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log"; fail "second release failed"; }
+  ! grep -rqF "$pin" "$top/dist" "$scratch/two.log" || fail "the token's PIN is in the second release or its log"
 
   # Same bytes, the checksums last.
   for name in $expected; do
@@ -183,7 +266,7 @@ rebuild_chain() {
     cmp "$first/dist/$name" "$top/dist/$name" || fail "$name differs between the two releases"
   done
   for name in $expected_apt; do
-    cmp "$first/dist/apt/$name" "$top/dist/apt/$name" || fail "apt/$name differs between the two releases"
+    cmp "$first/dist/$name" "$top/dist/$name" || fail "$name differs between the two releases"
   done
   cmp "$first/dist/SHA256SUMS" "$top/dist/SHA256SUMS" || fail "SHA256SUMS differs"
   (cd "$top/dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
@@ -248,7 +331,7 @@ SHIM
   cp -R "$first/dist/." "$signed/"
   echo "release test: reprotest --vary=$variations on $tarball"
   (cd "$rebuild/${tarball%.tar.gz}" &&
-    env -u GZPEEK_GPG_KEY -u GNUPGHOME -u GZPEEK_AUTHENTICODE_CERT -u GZPEEK_AUTHENTICODE_KEY \
+    env -u GZPEEK_GPG_KEY -u GNUPGHOME -u GZPEEK_AUTHENTICODE_CERT -u GZPEEK_AUTHENTICODE_KEY -u GZPEEK_TIMESTAMP_URL \
       GZPEEK_SIGNATURES_FROM="$signed" reprotest --verbosity=1 --vary="$variations" --min-cpus=1 \
       --control-build "$control" -c packaging/release.sh . 'dist/*') >"$scratch/reprotest.log" 2>&1 ||
     { cat "$scratch/reprotest.log"; rm -rf "$signed"; fail "reprotest finds the tarball's release unreproducible"; }
@@ -256,7 +339,7 @@ SHIM
   grep -E 'variation:|^Reproduction successful|^No differences' "$scratch/reprotest.log"
   grep -q '^release: unsigned by this build: the signatures of ' "$scratch/reprotest.log" ||
     fail "the rebuild without keys does not say it is unsigned"
-  echo "release test: the rebuild without keys, with the signed release's signatures attached, is the signed release"
+  echo "release test: the second release, its key on a token, is the first byte for byte; the rebuild without keys, with the signed release's signatures attached, is the signed release"
 }
 
 artifact_checks() {
@@ -264,13 +347,17 @@ artifact_checks() {
   gpg --batch --export "$other_key" >"$scratch/other.gpg"
   checks/signature_test.sh "$first/dist" "$scratch/other.gpg"
   checks/authenticode_test.sh "$pki/ca.pem" "$first/dist"
+  checks/buildinfo_test.sh "$first/dist"
   # A time-stamping server that does not answer stops the signing; the same file signs
   # without one.
   unzip -p "$first/dist/gzpeek-$version-win32.zip" "gzpeek-$version-win32/gzpeek.exe" >"$scratch/stamped.exe"
   osslsigncode remove-signature -in "$scratch/stamped.exe" -out "$scratch/unstamped.exe" >/dev/null
   cp "$scratch/unstamped.exe" "$scratch/plain.exe"
+  mkdir "$scratch/sign-one"
   sign_one() {
-    (cd "$first" && bash -c '. packaging/signing.sh && signing_authenticode "$0" ""' "$1") >"$scratch/stamp.log" 2>&1
+    (cd "$first" && SOURCE_DATE_EPOCH=$epoch GZPEEK_AUTHENTICODE_CERT=$pki/publisher.pem bash -c \
+      'signing_work=$1 && . packaging/signing.sh && authenticode_settle >/dev/null && signing_authenticode "$0" ""' \
+      "$1" "$scratch/sign-one") >"$scratch/stamp.log" 2>&1
   }
   # shellcheck disable=SC2310 # sign_one: one command, no later step to skip
   sign_one "$scratch/plain.exe" || { cat "$scratch/stamp.log"; fail "gzpeek.exe does not sign again"; }
@@ -335,6 +422,32 @@ artifact_checks() {
   done
 }
 
+# A release time-stamped by the test's authority and signed with a certificate that
+# has expired since: its Windows files verify by their time stamps, and fail without
+# them. A rebuild without keys attaches those signatures, time stamps and all, and
+# must give the same bytes.
+stamped_chain() {
+  local stamped=$scratch/stamped signed=$scratch/stamped-signed ended
+  mkdir "$stamped"
+  (cd "$first" && scripts/lib/source-files.sh) | (cd "$first" && xargs -0 cp --parents -t "$stamped")
+  cp "$first/SOURCE_DATE_EPOCH" "$stamped/"
+  (cd "$stamped" && env -u GZPEEK_GPG_KEY GZPEEK_AUTHENTICODE_CERT="$pki/stamped.pem" \
+    GZPEEK_AUTHENTICODE_KEY="$pki/stamped.key" GZPEEK_TIMESTAMP_URL="$timestamp_url" packaging/release.sh) \
+    >"$scratch/stamped.log" 2>&1 || { cat "$scratch/stamped.log"; fail "the time-stamped release failed"; }
+  grep -q "^release: gzpeek.exe and the MSIs will be signed for CN = gzpeek stamped, .*, time-stamped by $timestamp_url$" \
+    "$scratch/stamped.log" || fail "the time-stamped release does not say its time-stamping server"
+  ended=$(date -u -d "$(openssl x509 -in "$pki/stamped.leaf" -noout -enddate | cut -d= -f2)" +%s)
+  [ "$(date +%s)" -gt "$ended" ] || fail "the stamped certificate has not expired yet: the clock is before $(date -u -d "@$ended")"
+  checks/authenticode_test.sh "$pki/ca.pem" "$stamped/dist" --expired
+  mv "$stamped/dist" "$signed"
+  (cd "$stamped" && env -u GZPEEK_GPG_KEY -u GNUPGHOME -u GZPEEK_AUTHENTICODE_CERT -u GZPEEK_AUTHENTICODE_KEY \
+    -u GZPEEK_TIMESTAMP_URL GZPEEK_SIGNATURES_FROM="$signed" packaging/release.sh) >"$scratch/restamped.log" 2>&1 ||
+    { cat "$scratch/restamped.log"; fail "the rebuild of the time-stamped release failed"; }
+  diff -r "$signed" "$stamped/dist" || fail "the rebuild of the time-stamped release is not it"
+  checks/selftests/authenticode_selftest.sh "$pki/ca.pem" "$first/dist" "$signed"
+  echo "release test: the rebuild without keys, with the time-stamped signatures attached, is the time-stamped release"
+}
+
 # The end-to-end driver for each tarball's machine, built as its test leg builds it:
 # preset dev for this machine's own, preset linux for another.
 linux_tarball_checks() {
@@ -373,6 +486,7 @@ planted_chain() {
   checks/selftests/authenticode_selftest.sh "$pki/ca.pem" "$first/dist"
   checks/selftests/signatures_from_selftest.sh "$first/dist"
   checks/selftests/verify_release_selftest.sh "$first/dist" "$pki/publisher.pem"
+  checks/selftests/buildinfo_selftest.sh "$first/dist"
 }
 
 # The apt repository in bare Debian roots, with two more repositories: the release's
@@ -425,4 +539,4 @@ timed() {
 }
 # A command of its own, so that set -e reaches every step of every chain; a chain that
 # fails is named, and fails the test.
-at_once timed rebuild_chain artifact_checks linux_tarball_checks packager_chain planted_chain apt_chain
+at_once timed rebuild_chain artifact_checks stamped_chain linux_tarball_checks packager_chain planted_chain apt_chain

@@ -5,7 +5,8 @@
 # fully static program (glibc, GCC's runtime and zlib built in); glibc's complete
 # source, Debian's glibc-source package, as the archive serves it; the 32-bit and
 # 64-bit Windows zips and installers (MSI); a CycloneDX SBOM beside each program
-# (ARTIFACT.cdx.json), the source tarball and SHA256SUMS over them. With the
+# (ARTIFACT.cdx.json), the source tarball, a record of what built them for rebuilders
+# (gzpeek_VERSION_ARCH.buildinfo, Debian's form) and SHA256SUMS over them. With the
 # publisher's keys (packaging/signing.sh says which settings name them): an OpenPGP
 # key signs SHA256SUMS (SHA256SUMS.sig, with the public key gzpeek-release-key.gpg
 # beside it) and an apt repository of the .debs, apt/; an Authenticode certificate
@@ -28,6 +29,8 @@ cd "$(dirname "$0")/.."
 . scripts/lib/checkout.sh
 . packaging/release-presets.sh
 . packaging/signing.sh
+# The keys reach the signing alone: no build step, compiler or check inherits them.
+signing_unexport
 
 require_purposes release-build
 umask 022  # the same file and folder modes whatever the caller's umask
@@ -42,7 +45,10 @@ fi
 version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 SOURCE_DATE_EPOCH=$(packaging/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 # A key that cannot sign stops the release before anything is built.
+signing_work=$work
 signing_settle
 
 # Owner and group of every packed file read as root's, whoever runs this.
@@ -55,7 +61,6 @@ as_root_owner() {
 staged=build/release/dist
 rm -rf build/release
 mkdir -p "$staged"
-work=$(mktemp -d)
 stopped() {
   local status=$?
   rm -rf "$work"
@@ -182,6 +187,11 @@ source_tarball() {
 }
 step "the source tarball" source_tarball
 
+# The record for rebuilders: what built the release, and at which versions.
+buildinfo=gzpeek_${version}_$(dpkg --print-architecture).buildinfo
+step "the record for rebuilders" packaging/buildinfo.sh "$work/$buildinfo" "$version" "$staged" "$glibc_source"
+mv "$work/$buildinfo" "$staged/"
+
 (cd "$staged" && sha256sum -- * >SHA256SUMS)
 # The signatures come after the checksums, which do not list them, nor apt/, whose
 # index apt checks itself.
@@ -190,12 +200,13 @@ signing_public_key "$staged/gzpeek-release-key.gpg"
 if [ -s "$staged/gzpeek-release-key.gpg" ]; then
   debs=()
   for architecture in "${shipped[@]}"; do debs+=("$staged/gzpeek_${version}_$architecture.deb"); done
-  packaging/apt-repository.sh "$staged/apt" "${debs[@]}"
+  env ${GZPEEK_GPG_KEY:+GZPEEK_GPG_KEY="$GZPEEK_GPG_KEY"} ${GNUPGHOME:+GNUPGHOME="$GNUPGHOME"} \
+    packaging/apt-repository.sh "$staged/apt" "${debs[@]}"
 fi
 
 # As users check it: every file against SHA256SUMS, the OpenPGP signatures with the
 # key it ships, and each Windows file's Authenticode signature up to the chain given.
-packaging/verify-release.sh "$staged" ${GZPEEK_AUTHENTICODE_CERT:+"$GZPEEK_AUTHENTICODE_CERT"}
+packaging/verify-release.sh "$staged" ${signing_chain:+"$signing_chain"}
 rm -rf dist
 mv "$staged" dist
 echo "release: gzpeek $version in dist/:"

@@ -4,14 +4,22 @@
 # build rebuilds. The keys stay where the publisher keeps them: the release holds
 # signatures and public keys, never a secret, and nothing here prints one.
 #
-# The settings (the environment):
+# The settings (the environment). release.sh keeps them from every step but the
+# signing: no build step, compiler or check sees them.
 #   GZPEEK_GPG_KEY            fingerprint of an OpenPGP key in the GnuPG home that
 #                             GNUPGHOME names: signs SHA256SUMS and the apt repository
-#   GZPEEK_AUTHENTICODE_CERT  PEM file, the code-signing certificate first, then its chain
-#   GZPEEK_AUTHENTICODE_KEY   its RSA key, PEM, without a passphrase: signs gzpeek.exe
-#                             and the MSIs
-#   GZPEEK_TIMESTAMP_URL      optional: a time-stamping server for the Authenticode
-#                             signatures (a time-stamped release is not reproducible)
+#   GZPEEK_AUTHENTICODE_CERT  PEM file: the code-signing certificate and its chain, in
+#                             any order
+#   GZPEEK_AUTHENTICODE_KEY   its RSA key: a PEM file without a passphrase, or a PKCS#11
+#                             URI (pkcs11:token=...;object=...) of a key on a token;
+#                             signs gzpeek.exe and the MSIs
+#   GZPEEK_PKCS11_MODULE      for a token: its PKCS#11 module (a .so file)
+#   GZPEEK_PKCS11_PIN_FILE    for a token: a file that holds its PIN, which nothing
+#                             here prints or copies
+#   GZPEEK_TIMESTAMP_URL      with a certificate: the RFC 3161 time-stamping server that
+#                             stamps the Authenticode signatures (SHA-256), so that they
+#                             outlive the certificate; none for signatures that end with
+#                             it (tests, private builds)
 #   GZPEEK_SIGNATURES_FROM    instead of keys: the dist/ folder of a signed release.
 #                             This build attaches its signatures and fails unless each
 #                             fits this build's bytes: a rebuild that proves itself the
@@ -22,13 +30,17 @@
 #     Stops with one line where a key cannot sign at SOURCE_DATE_EPOCH, every time
 #     stamp of a release: a key or certificate made after it, or expired by then, one
 #     revoked or not for signing, a missing file, a key that is not the certificate's,
-#     an OpenPGP key that does not sign a short text now (a passphrase no agent holds).
+#     an OpenPGP key that does not sign a short text now (a passphrase no agent holds),
+#     an Authenticode key that is not RSA (PKCS#1 v1.5), or no GZPEEK_TIMESTAMP_URL.
+#   signing_unexport
+#     Keeps the settings in this shell alone: the steps it runs do not inherit them.
 #   signing_detach FILE                  FILE.sig, a binary detached signature
 #   signing_detach_armored FILE OUT      OUT, an armoured one (the apt Release.gpg)
 #   signing_clearsign FILE OUT           OUT, FILE signed inline (the apt InRelease)
 #     The OpenPGP signatures, made at SOURCE_DATE_EPOCH; or taken from the signed
 #     release, where OUT is the same path under its dist/ (paths here are under the
-#     release's folder, .../dist/, from the top folder). Without a key or a signed release, nothing.
+#     release's folder, .../dist/, from the top folder). Without a key or a signed
+#     release, nothing.
 #   signing_public_key OUT  the public key as a binary keyring (gpgv, sqv, apt read it)
 #   signing_authenticode FILE SIGNED
 #     Signs the PE or MSI FILE in place; or attaches the signature of SIGNED, the same
@@ -72,7 +84,7 @@ openpgp_settle() {
   [ -n "${GNUPGHOME:-}" ] || signing_fail $what "GNUPGHOME does not name the GnuPG home that holds it"
   [ -d "$GNUPGHOME" ] || signing_fail $what "GNUPGHOME is $GNUPGHOME, which is no folder"
   local listing
-  listing=$(gpg --batch --with-colons --fixed-list-mode --list-secret-keys -- "$GZPEEK_GPG_KEY" 2>/dev/null) ||
+  listing=$(signing_gpg --batch --with-colons --fixed-list-mode --list-secret-keys -- "$GZPEEK_GPG_KEY" 2>/dev/null) ||
     signing_fail $what "no secret key $GZPEEK_GPG_KEY in $GNUPGHOME"
   # A primary key (sec) or subkey (ssb) that signs: its creation and expiry, and
   # whether it is revoked or expired already.
@@ -98,7 +110,7 @@ openpgp_settle() {
   local limit=() probe said
   [ -t 0 ] || limit=(timeout 15)
   probe=$(mktemp)
-  said=$(printf 'Can %s sign?\n' "$GZPEEK_GPG_KEY" | ${limit[@]+"${limit[@]}"} gpg --batch --yes \
+  said=$(printf 'Can %s sign?\n' "$GZPEEK_GPG_KEY" | ${limit[@]+"${limit[@]}"} env GNUPGHOME="$GNUPGHOME" gpg --batch --yes \
     --local-user "$GZPEEK_GPG_KEY" --detach-sign --output "$probe" 2>&1) || true
   if [ ! -s "$probe" ]; then
     rm -f "$probe"
@@ -109,6 +121,33 @@ openpgp_settle() {
   echo "release: SHA256SUMS and the apt repository will be signed by $GZPEEK_GPG_KEY"
 }
 
+# signing_gpg ARG...: gpg with the GnuPG home of the settings, which the environment
+# no longer carries (signing_unexport).
+signing_gpg() {
+  GNUPGHOME=$GNUPGHOME gpg "$@"
+}
+
+signing_unexport() {
+  export -n GZPEEK_GPG_KEY GNUPGHOME GZPEEK_AUTHENTICODE_CERT GZPEEK_AUTHENTICODE_KEY \
+    GZPEEK_PKCS11_MODULE GZPEEK_PKCS11_PIN_FILE GZPEEK_TIMESTAMP_URL
+}
+
+# signing_algorithm: prints the algorithm of the public key (PEM) on standard input.
+signing_algorithm() {
+  openssl pkey -pubin -outform DER 2>/dev/null | openssl asn1parse -inform DER 2>/dev/null |
+    sed -n 's/.*prim: OBJECT *://p' | head -n 1
+}
+
+# signing_token_key: true where GZPEEK_AUTHENTICODE_KEY is a key on a PKCS#11 token.
+signing_token_key() {
+  [[ ${GZPEEK_AUTHENTICODE_KEY:-} == pkcs11:* ]]
+}
+
+# The chain as osslsigncode takes it, the code-signing certificate first, whatever
+# the order of the publisher's file: written by authenticode_settle into the folder
+# that signing_work names (the release's own).
+signing_chain=
+
 authenticode_settle() {
   local cert=${GZPEEK_AUTHENTICODE_CERT:-} key=${GZPEEK_AUTHENTICODE_KEY:-} what=GZPEEK_AUTHENTICODE_CERT
   if [ -z "$cert$key" ]; then
@@ -118,29 +157,85 @@ authenticode_settle() {
   [ -n "$cert" ] || signing_fail $what "it is not set, but GZPEEK_AUTHENTICODE_KEY is"
   [ -n "$key" ] || signing_fail GZPEEK_AUTHENTICODE_KEY "it is not set, but GZPEEK_AUTHENTICODE_CERT is"
   [ -r "$cert" ] || signing_fail $what "there is no readable file $cert"
-  [ -r "$key" ] || signing_fail GZPEEK_AUTHENTICODE_KEY "there is no readable file $key"
+  # The certificates of the file, one a file; the code-signing one is the one that is
+  # no certificate authority.
+  local split=${signing_work:?}/certificates leaves=() others=() one
+  rm -rf "$split"
+  mkdir "$split"
+  awk -v dir="$split" '/-----BEGIN CERTIFICATE-----/ { n++ } n { print > (dir "/" sprintf("%03d", n) ".pem") }' "$cert"
+  for one in "$split"/*.pem; do
+    [ -f "$one" ] || continue
+    openssl x509 -in "$one" -noout 2>/dev/null || signing_fail $what "$cert holds a certificate that openssl cannot read"
+    if openssl x509 -in "$one" -noout -ext basicConstraints 2>/dev/null | grep -q 'CA:TRUE'; then
+      others+=("$one")
+    else
+      leaves+=("$one")
+    fi
+  done
+  if [ ${#leaves[@]} -ne 1 ]; then
+    [ ${#leaves[@]} -ne 0 ] || signing_fail $what "$cert holds no PEM certificate that is not a certificate authority's"
+    signing_fail $what "$cert holds ${#leaves[@]} certificates that are no certificate authority's: which one signs?"
+  fi
+  signing_chain=$signing_work/chain.pem
+  cat "${leaves[0]}" ${others[@]+"${others[@]}"} >"$signing_chain"
   local text
-  text=$(openssl x509 -in "$cert" -noout -text 2>/dev/null) || signing_fail $what "$cert holds no PEM certificate"
+  text=$(openssl x509 -in "$signing_chain" -noout -text 2>/dev/null)
   grep -A1 'X509v3 Extended Key Usage' <<<"$text" | grep -q 'Code Signing' ||
     signing_fail $what "the certificate in $cert is not for code signing"
   local when
   when=$(date -u -d "@$SOURCE_DATE_EPOCH" +%F)
   local not_before not_after
-  not_before=$(date -u -d "$(openssl x509 -in "$cert" -noout -startdate | cut -d= -f2)" +%s)
-  not_after=$(date -u -d "$(openssl x509 -in "$cert" -noout -enddate | cut -d= -f2)" +%s)
+  not_before=$(date -u -d "$(openssl x509 -in "$signing_chain" -noout -startdate | cut -d= -f2)" +%s)
+  not_after=$(date -u -d "$(openssl x509 -in "$signing_chain" -noout -enddate | cut -d= -f2)" +%s)
   [ "$not_before" -le "$SOURCE_DATE_EPOCH" ] ||
     signing_fail $what "the certificate is valid only after SOURCE_DATE_EPOCH ($when)"
   [ "$not_after" -gt "$SOURCE_DATE_EPOCH" ] ||
     signing_fail $what "the certificate had expired by SOURCE_DATE_EPOCH ($when)"
-  openssl pkey -in "$key" -passin pass: -noout 2>/dev/null ||
-    signing_fail GZPEEK_AUTHENTICODE_KEY "$key holds no key that opens without a passphrase"
-  # An RSA signature is the same bytes each time; an ECDSA one is not, and a release
-  # must be.
-  openssl pkey -in "$key" -noout -text 2>/dev/null | grep -q '^Private-Key: ([0-9]* bit, 2 primes)' ||
-    signing_fail GZPEEK_AUTHENTICODE_KEY "$key is not an RSA key, whose signatures alone are reproducible"
-  [ "$(openssl pkey -in "$key" -pubout 2>/dev/null)" = "$(openssl x509 -in "$cert" -noout -pubkey)" ] ||
-    signing_fail GZPEEK_AUTHENTICODE_KEY "$key is not the key of the certificate in $cert"
-  echo "release: gzpeek.exe and the MSIs will be signed for $(openssl x509 -in "$cert" -noout -subject -nameopt oneline | sed 's/^subject= *//')"
+  # The key's public half: from the PEM file, or from the token, whose public object
+  # needs no PIN.
+  local public shown=$key
+  if signing_token_key; then
+    shown="the token key $key"
+    [ -r "${GZPEEK_PKCS11_MODULE:-}" ] ||
+      signing_fail GZPEEK_PKCS11_MODULE "a token key needs the token's PKCS#11 module, and ${GZPEEK_PKCS11_MODULE:-nothing} is no readable file"
+    [ -r "${GZPEEK_PKCS11_PIN_FILE:-}" ] ||
+      signing_fail GZPEEK_PKCS11_PIN_FILE "a token key needs a file that holds its PIN, and ${GZPEEK_PKCS11_PIN_FILE:-nothing} is no readable file"
+    local uri=${key//;type=private/}
+    public=$(PKCS11_MODULE_PATH=$GZPEEK_PKCS11_MODULE openssl pkey -engine pkcs11 -inform engine -pubin \
+      -in "${uri//;type=public/};type=public" -pubout 2>/dev/null | sed -n '/-----BEGIN PUBLIC KEY-----/,/-----END PUBLIC KEY-----/p')
+    [ -n "$public" ] || signing_fail GZPEEK_AUTHENTICODE_KEY "the token that GZPEEK_PKCS11_MODULE reaches holds no key $key"
+  else
+    [ -r "$key" ] || signing_fail GZPEEK_AUTHENTICODE_KEY "there is no readable file $key"
+    openssl pkey -in "$key" -passin pass: -noout 2>/dev/null ||
+      signing_fail GZPEEK_AUTHENTICODE_KEY "$key holds no key that opens without a passphrase"
+    public=$(openssl pkey -in "$key" -pubout 2>/dev/null)
+  fi
+  # A PKCS#1 v1.5 RSA signature is the same bytes each time; an ECDSA or RSA-PSS one is
+  # not, and a release must be.
+  local algorithm
+  algorithm=$(signing_algorithm <<<"$public")
+  [ "$algorithm" != rsassaPss ] ||
+    signing_fail GZPEEK_AUTHENTICODE_KEY "$shown is an RSA-PSS key, whose signatures differ each time: a release needs an RSA key (rsaEncryption)"
+  [ "$algorithm" = rsaEncryption ] ||
+    signing_fail GZPEEK_AUTHENTICODE_KEY "$shown is not an RSA key, whose signatures alone are reproducible"
+  [ "$public" = "$(openssl x509 -in "$signing_chain" -noout -pubkey)" ] ||
+    signing_fail GZPEEK_AUTHENTICODE_KEY "$shown is not the key of the certificate in $cert"
+  local subject
+  subject=$(openssl x509 -in "$signing_chain" -noout -subject -nameopt oneline | sed 's/^subject= *//')
+  case "${GZPEEK_TIMESTAMP_URL:-}" in
+  none)
+    echo "release: gzpeek.exe and the MSIs will be signed for $subject, without a time stamp: the signatures end when the certificate does ($(date -u -d "@$not_after" +%F))"
+    ;;
+  http://* | https://*)
+    echo "release: gzpeek.exe and the MSIs will be signed for $subject, time-stamped by $GZPEEK_TIMESTAMP_URL"
+    ;;
+  "")
+    signing_fail GZPEEK_TIMESTAMP_URL "it is not set: name an RFC 3161 time-stamping server, so that the signatures outlive the certificate, or set it to none"
+    ;;
+  *)
+    signing_fail GZPEEK_TIMESTAMP_URL "$GZPEEK_TIMESTAMP_URL is neither an http(s) address nor none"
+    ;;
+  esac
 }
 
 # openpgp_sign FILE OUT GPG_OPTION...: with the clock frozen at SOURCE_DATE_EPOCH (the
@@ -148,7 +243,7 @@ authenticode_settle() {
 openpgp_sign() {
   local file=$1 out=$2 said
   shift 2
-  said=$(gpg --batch --no-tty --quiet --yes --faked-system-time "$SOURCE_DATE_EPOCH!" --local-user "$GZPEEK_GPG_KEY" \
+  said=$(signing_gpg --batch --no-tty --quiet --yes --faked-system-time "$SOURCE_DATE_EPOCH!" --local-user "$GZPEEK_GPG_KEY" \
     --digest-algo SHA512 "$@" --output "$out" -- "$file" 2>&1) ||
     { echo "$said" >&2; signing_fail GZPEEK_GPG_KEY "gpg could not sign $(basename "$file") (above)"; }
 }
@@ -207,7 +302,7 @@ signing_public_key() {
   elif [ -n "${GZPEEK_GPG_KEY:-}" ]; then
     # The public key alone, without third-party signatures: what users compare with
     # the published fingerprint.
-    gpg --batch --export --export-options export-minimal -- "$GZPEEK_GPG_KEY" >"$1"
+    signing_gpg --batch --export --export-options export-minimal -- "$GZPEEK_GPG_KEY" >"$1"
     [ -s "$1" ] || signing_fail GZPEEK_GPG_KEY "gpg exported no public key"
   fi
 }
@@ -235,12 +330,16 @@ signing_authenticode() {
       signing_misfit "this build's $(basename "$signed"), with the signed one's signature attached, is not the signed one: the builds differ (osslsigncode above)"
     fi
   elif [ -n "${GZPEEK_AUTHENTICODE_CERT:-}" ]; then
-    # SHA-256, the digest Windows asks of Authenticode now; the signing time frozen at
-    # SOURCE_DATE_EPOCH unless a server stamps it.
-    local stamp=(-time "$SOURCE_DATE_EPOCH")
-    [ -z "${GZPEEK_TIMESTAMP_URL:-}" ] || stamp=(-ts "$GZPEEK_TIMESTAMP_URL")
-    said=$(osslsigncode sign -certs "$GZPEEK_AUTHENTICODE_CERT" -key "$GZPEEK_AUTHENTICODE_KEY" -h sha256 \
-      -n gzpeek "${stamp[@]}" -in "$file" -out "$file.signed" 2>&1) ||
+    # SHA-256, the digest Windows asks of Authenticode now, for the signature and its
+    # time stamp; the signing time frozen at SOURCE_DATE_EPOCH, so that an unstamped
+    # signature is the same bytes each run.
+    local key=(-key "$GZPEEK_AUTHENTICODE_KEY") stamp=()
+    if signing_token_key; then
+      key=(-pkcs11module "$GZPEEK_PKCS11_MODULE" -key "$GZPEEK_AUTHENTICODE_KEY" -readpass "$GZPEEK_PKCS11_PIN_FILE")
+    fi
+    [ "$GZPEEK_TIMESTAMP_URL" = none ] || stamp=(-ts "$GZPEEK_TIMESTAMP_URL")
+    said=$(osslsigncode sign -certs "$signing_chain" "${key[@]}" -h sha256 -n gzpeek -time "$SOURCE_DATE_EPOCH" \
+      ${stamp[@]+"${stamp[@]}"} -in "$file" -out "$file.signed" 2>&1) ||
       { echo "$said" >&2; signing_fail GZPEEK_AUTHENTICODE_CERT "osslsigncode could not sign $(basename "$file") (above)"; }
   else
     return 0

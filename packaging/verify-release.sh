@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Checks a release folder as its users check it, and fails at the first fault, in one
 # line that names it:
-# - with CHAIN (a PEM file: the code-signing certificate, then the certificates that
+# - with CHAIN (a PEM file: the code-signing certificate and the certificates that
 #   issued it), gzpeek.exe in each Windows zip and each MSI has an Authenticode
-#   signature that osslsigncode verifies up to a certificate authority of CHAIN or of
-#   the system;
+#   signature that osslsigncode verifies, and its time stamp where it has one, up to a
+#   certificate authority of CHAIN or of the system;
 # - SHA256SUMS lists every file of the folder but the signatures, the key and apt/,
 #   and each one matches it;
 # - where the folder ships the OpenPGP key (gzpeek-release-key.gpg), gpgv accepts
 #   SHA256SUMS.sig over SHA256SUMS, and the apt repository's InRelease and
 #   Release.gpg over its Release, with that key alone; InRelease signs that Release,
-#   and Release's digests are those of the files it lists.
+#   Release's digests are those of the indices it lists, and theirs those of the .debs.
 #
 #   packaging/verify-release.sh DIST [CHAIN]
 set -eu -o pipefail
@@ -25,8 +25,15 @@ fault() {
 [ -f "$dist/SHA256SUMS" ] || fault "there is no SHA256SUMS"
 
 if [ -n "$chain" ]; then
-  # The authorities: every certificate of CHAIN after the first, and the system's.
-  awk '/-----BEGIN CERTIFICATE-----/ { n++ } n > 1' "$chain" >"$work/authorities.pem"
+  # The authorities: the certificate authorities of CHAIN, and the system's.
+  mkdir "$work/chain"
+  awk -v dir="$work/chain" '/-----BEGIN CERTIFICATE-----/ { n++ } n { print > (dir "/" n ".pem") }' "$chain"
+  : >"$work/authorities.pem"
+  for one in "$work/chain"/*.pem; do
+    if openssl x509 -in "$one" -noout -ext basicConstraints 2>/dev/null | grep -q 'CA:TRUE'; then
+      cat "$one" >>"$work/authorities.pem"
+    fi
+  done
   [ ! -r /etc/ssl/certs/ca-certificates.crt ] || cat /etc/ssl/certs/ca-certificates.crt >>"$work/authorities.pem"
   windows=()
   for zip in "$dist"/*.zip; do
@@ -42,7 +49,7 @@ if [ -n "$chain" ]; then
   for file in "${windows[@]}"; do
     shown=$(basename "$file")
     [[ $file != "$work"/* ]] || shown="gzpeek.exe of ${shown%.exe}.zip"
-    said=$(osslsigncode verify -CAfile "$work/authorities.pem" -in "$file" 2>&1) || true
+    said=$(osslsigncode verify -CAfile "$work/authorities.pem" -TSA-CAfile "$work/authorities.pem" -in "$file" 2>&1) || true
     grep -qx 'Signature verification: ok' <<<"$said" ||
       fault "the Authenticode signature of $shown does not verify up to the authorities of $(basename "$chain"): $(grep -m 1 -iE 'error|fail' <<<"$said" || echo "no signature")"
   done
@@ -68,16 +75,27 @@ if [ -f "$key" ]; then
       fault "gpgv refuses $(basename "$1") with gzpeek-release-key.gpg: $(grep -m 1 -vE '^gpgv: (Signature made|  +using)' "$work/gpgv")"
   }
   verified "$dist/SHA256SUMS.sig" "$dist/SHA256SUMS"
-  apt=$dist/apt
-  [ -f "$apt/Release" ] || fault "there is no apt/Release"
-  verified "$apt/Release.gpg" "$apt/Release"
-  verified "$apt/InRelease"
-  gpgv --keyring "$key" --output - "$apt/InRelease" 2>/dev/null | cmp -s - "$apt/Release" ||
-    fault "apt/InRelease signs another text than apt/Release"
-  # Release's SHA256 section: " DIGEST SIZE NAME" lines, as apt checks them.
-  awk '/^SHA256:/ { on = 1; next } /^[^ ]/ { on = 0 } on { print $1 "  " $3 }' "$apt/Release" >"$work/release-sums"
-  [ -s "$work/release-sums" ] || fault "apt/Release lists no SHA256 digests"
-  (cd "$apt" && sha256sum --quiet --strict -c "$work/release-sums") >"$work/sums" 2>&1 ||
-    fault "a file of apt/ does not match apt/Release: $(head -n 1 "$work/sums")"
+  # The apt repository: each suite's Release signed both ways over, its digests those
+  # of the indices it lists, and each index's those of the .debs in pool/.
+  suites=("$dist"/apt/dists/*/Release)
+  [ -f "${suites[0]}" ] || fault "there is no apt/dists/SUITE/Release"
+  for release in "${suites[@]}"; do
+    suite=$(dirname "$release")
+    verified "$suite/Release.gpg" "$release"
+    verified "$suite/InRelease"
+    gpgv --keyring "$key" --output - "$suite/InRelease" 2>/dev/null | cmp -s - "$release" ||
+      fault "apt's InRelease signs another text than its Release"
+    # Release's SHA256 section: " DIGEST SIZE NAME" lines, as apt checks them.
+    awk '/^SHA256:/ { on = 1; next } /^[^ ]/ { on = 0 } on { print $1 "  " $3 }' "$release" >"$work/release-sums"
+    [ -s "$work/release-sums" ] || fault "apt's Release lists no SHA256 digests"
+    (cd "$suite" && sha256sum --quiet --strict -c "$work/release-sums") >"$work/sums" 2>&1 ||
+      fault "an index of apt/ does not match its Release: $(head -n 1 "$work/sums")"
+    while read -r index; do
+      zcat "$suite/$index" | awk '/^Filename: / { name = $2 } /^SHA256: / { print $2 "  " name }' >"$work/pool-sums"
+      [ -s "$work/pool-sums" ] || fault "apt's $index lists no package"
+      (cd "$dist/apt" && sha256sum --quiet --strict -c "$work/pool-sums") >"$work/sums" 2>&1 ||
+        fault "a .deb of apt/ does not match its index: $(head -n 1 "$work/sums")"
+    done < <(sed -n 's,^.*  \(.*/Packages\.gz\)$,\1,p' "$work/release-sums")
+  done
   echo "release: gpgv accepts SHA256SUMS.sig, apt/InRelease and apt/Release.gpg with the release's key"
 fi

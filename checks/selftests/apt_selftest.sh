@@ -18,9 +18,9 @@ expect_fail "a repository of another key that apt takes" "apt took the repositor
 expect_fail "a later release that is the same" "the later release did not arrive" \
   "$check" "$repository" "$repository" "$other" bookworm
 mkdir -p "$work/unsigned/apt"
-cp "$repository"/* "$work/unsigned/apt/"
+cp -R "$repository"/. "$work/unsigned/apt/"
 cp "$repository/../gzpeek-release-key.gpg" "$work/unsigned/"
-rm "$work/unsigned/apt/InRelease" "$work/unsigned/apt/Release.gpg"
+rm "$work/unsigned"/apt/dists/*/InRelease "$work/unsigned"/apt/dists/*/Release.gpg
 expect_fail "an unsigned repository" "apt-get update of the release's repository failed" \
   "$check" "$work/unsigned/apt" "$later" "$other" bookworm
 selftest_done apt

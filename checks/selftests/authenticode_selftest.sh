@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # The self-test of checks/authenticode_test.sh: a signed release's Windows files pass
 # it; the same with gzpeek.exe unsigned in the win64 zip, and with the win32 MSI
-# signed for a certificate of another authority, fail.
+# signed for a certificate of another authority, fail. With STAMPED, a release
+# time-stamped and signed by a certificate that has expired since, only --expired is
+# tried: STAMPED passes it, and DIST, which has no time stamps, fails it.
 #
-#   authenticode_selftest.sh CA DIST
+#   authenticode_selftest.sh CA DIST [STAMPED]
 set -eu -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib/selftest.sh"
-ca=$1 dist=$2
+ca=$1 dist=$2 stamped=${3:-}
 check=$here/../authenticode_test.sh
+
+if [ -n "$stamped" ]; then
+  expect_pass "a time-stamped release, its certificate expired" "$check" "$ca" "$stamped" --expired
+  expect_fail "a release without time stamps, as one whose certificate expired" "no time stamp that verifies" \
+    "$check" "$ca" "$dist" --expired
+  selftest_done "authenticode (--expired)"
+  exit 0
+fi
 version=$(dpkg-parsechangelog -l "$here/../../packaging/changelog" -S Version)
 
 # planted NAME: $work/NAME, the release's zips and MSIs.

@@ -24,9 +24,9 @@ attach() {
 }
 # rebuild NAME: $work/NAME/dist, the release's checksums and apt index.
 rebuild() {
-  mkdir -p "$work/$1/dist/apt"
+  mkdir -p "$work/$1/dist/apt/dists/stable"
   cp "$signed/SHA256SUMS" "$work/$1/dist/"
-  cp "$signed/apt/Release" "$work/$1/dist/apt/"
+  cp "$signed/apt/dists/stable/Release" "$work/$1/dist/apt/dists/stable/"
 }
 # off_by_one FILE: one byte of FILE changed.
 off_by_one() {
@@ -37,16 +37,16 @@ off_by_one() {
 
 rebuild same
 expect_pass "the release's own SHA256SUMS" attach same signing_detach dist/SHA256SUMS
-expect_pass "the release's own Release" attach same signing_clearsign dist/apt/Release dist/apt/InRelease
+expect_pass "the release's own Release" attach same signing_clearsign dist/apt/dists/stable/Release dist/apt/dists/stable/InRelease
 rebuild changed
 off_by_one "$work/changed/dist/SHA256SUMS"
 expect_fail "a SHA256SUMS one byte off" "is not a signature of this build's SHA256SUMS" \
   attach changed signing_detach dist/SHA256SUMS
-off_by_one "$work/changed/dist/apt/Release"
-expect_fail "a Release one byte off" "signs another text than this build's apt/Release" \
-  attach changed signing_clearsign dist/apt/Release dist/apt/InRelease
-expect_fail "a Release one byte off, by its detached signature" "is not a signature of this build's apt/Release" \
-  attach changed signing_detach_armored dist/apt/Release dist/apt/Release.gpg
+off_by_one "$work/changed/dist/apt/dists/stable/Release"
+expect_fail "a Release one byte off" "signs another text than this build's apt/dists/stable/Release" \
+  attach changed signing_clearsign dist/apt/dists/stable/Release dist/apt/dists/stable/InRelease
+expect_fail "a Release one byte off, by its detached signature" "is not a signature of this build's apt/dists/stable/Release" \
+  attach changed signing_detach_armored dist/apt/dists/stable/Release dist/apt/dists/stable/Release.gpg
 
 # A gzpeek.exe one byte off: the signed one without its signature, changed.
 unzip -p "$signed/gzpeek-$version-win64.zip" "gzpeek-$version-win64/gzpeek.exe" >"$work/signed.exe"

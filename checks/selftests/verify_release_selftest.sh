@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The self-test of packaging/verify-release.sh, the release's check of what it
 # publishes: a copy of a signed release must pass it; copies wrong in one way each
-# must fail it, named: a signature or a file changed by one byte, a file that
-# SHA256SUMS does not list, an MSI without its signature, and the release checked
-# against another authority.
+# must fail it, named: a signature, a file, an apt index or a .deb of the apt
+# repository changed, a file that SHA256SUMS does not list, an MSI without its
+# signature, and the release checked against another authority.
 #
 #   verify_release_selftest.sh DIST CHAIN
 set -eu -o pipefail
@@ -35,12 +35,19 @@ copy right
 expect_pass "the signed release" "$check" "$work/right" "$chain"
 copy sig; flipped "$work/sig/SHA256SUMS.sig"
 expect_fail "SHA256SUMS.sig one byte off" "gpgv refuses SHA256SUMS.sig" "$check" "$work/sig" "$chain"
-copy in-release; sed -i 's/^Origin: gzpeek$/Origin: gzpeeK/' "$work/in-release/apt/InRelease"
+copy in-release; sed -i 's/^Origin: gzpeek$/Origin: gzpeeK/' "$work/in-release/apt/dists/stable/InRelease"
 expect_fail "InRelease changed after signing" "gpgv refuses InRelease" "$check" "$work/in-release" "$chain"
-copy release-gpg; flipped "$work/release-gpg/apt/Release.gpg"
+copy release-gpg; flipped "$work/release-gpg/apt/dists/stable/Release.gpg"
 expect_fail "Release.gpg one byte off" "gpgv refuses Release.gpg" "$check" "$work/release-gpg" "$chain"
-copy packages; sed -i '0,/^Description: /s/^Description: ./Description: X/' "$work/packages/apt/Packages"
-expect_fail "Packages changed after signing" "a file of apt/ does not match apt/Release" "$check" "$work/packages" "$chain"
+copy packages
+indices=("$work/packages"/apt/dists/stable/main/binary-*/Packages.gz)
+zcat "${indices[0]}" | sed '0,/^Description: /s/^Description: ./Description: X/' | gzip -9n >"$work/Packages.gz"
+mv "$work/Packages.gz" "${indices[0]}"
+expect_fail "a Packages index changed after signing" "an index of apt/ does not match its Release" "$check" "$work/packages" "$chain"
+copy pool
+debs=("$work/pool"/apt/pool/main/g/gzpeek/*.deb)
+printf ' ' >>"${debs[0]}"
+expect_fail "a .deb of the repository changed after its index" "a .deb of apt/ does not match its index" "$check" "$work/pool" "$chain"
 copy changed
 sboms=("$work/changed"/*.cdx.json)
 printf ' ' >>"${sboms[0]}"

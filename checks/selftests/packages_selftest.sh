@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The self-test of the package checks (deb_test.sh, linux_tarball_test.sh,
-# notices_test.sh, sbom_test.sh): packages of a release, each planted wrong in one way
-# that its check exists to catch, must fail it, the check naming what it caught. The
-# release's own packages are the right ones, which the release leg's other checks pass.
+# notices_test.sh, sbom_test.sh, installer_swap_test.sh): the release's own packages
+# must pass each; packages of it, each planted wrong in one way that its check exists
+# to catch, must fail it, the check naming what it caught.
 #
 #   packages_selftest.sh RELEASE_DIR [PRISTINE_PREFIX]
 #
@@ -22,6 +22,7 @@ native=$(dpkg --print-architecture)
 other=$(machines --shipped | grep -vx "$native" | head -n 1)
 deb=$first/dist/gzpeek_${version}_$native.deb
 
+expect_pass "the release's own .deb" checks/deb_test.sh "$deb" "$native" DEBIAN_FLAGS
 expect_fail "a .deb of the wrong architecture" "Architecture is $native, not $other" \
   checks/deb_test.sh "$deb" "$other" DEBIAN_FLAGS
 # repack NAME: $work/NAME.deb from $work/deb-NAME, its md5sums made anew.
@@ -58,6 +59,10 @@ machine=$(machine_fact "$native" tarball)
 name=gzpeek-$version-linux-$machine
 mkdir "$work/tarball"
 tar -xzf "$first/dist/$name.tar.gz" -C "$work/tarball"
+expect_pass "the release's own tarball" checks/linux_tarball_test.sh "$first/dist/$name.tar.gz" "$machine" \
+  "$first/$(static_build "$native")" "$first/dist/$glibc_source"
+expect_pass "the tarball's own notices" checks/notices_test.sh "$first/$(static_build "$native")/gzpeek.map" \
+  --file "$work/tarball/$name/THIRD-PARTY-NOTICES" --glibc-source "$first/dist/$glibc_source"
 cp "$work/deb-machine/usr/bin/gzpeek" "$work/tarball/$name/gzpeek"
 tar -czf "$work/$name.tar.gz" -C "$work/tarball" "$name"
 expect_fail "a tarball whose gzpeek needs a loader" "asks for a program interpreter" \
@@ -75,6 +80,9 @@ expect_fail "notices without zlib's entry" "libz.a" \
   --glibc-source "$first/dist/$glibc_source"
 # The 32-bit zip's SBOM without zlib, which gzpeek.exe has built in.
 unzip -q "$first/dist/gzpeek-$version-win32.zip" -d "$work/zip"
+expect_pass "the win32 zip's own SBOM" checks/sbom_test.sh "$first/dist/gzpeek-$version-win32.zip.cdx.json" \
+  "$work/zip/gzpeek-$version-win32/gzpeek.exe" "$first/build/$(windows_preset win32)/gzpeek.map" libz-mingw-w64-dev \
+  --notices "$work/zip/gzpeek-$version-win32/THIRD-PARTY-NOTICES.txt"
 jq 'del(.components[] | select(.name == "zlib"))' "$first/dist/gzpeek-$version-win32.zip.cdx.json" \
   >"$work/win32.cdx.json"
 expect_fail "an SBOM that leaves out zlib" "libz-mingw-w64-dev" \
@@ -94,6 +102,8 @@ if [ -n "$pristine" ]; then
     -DVERSION="$version" -DSYSTEM=win32 "-DMANUFACTURER=The gzpeek developers" "-DDESCRIPTION=gzpeek" \
     -DOUTPUT="$work/other-product.msi" -P "$work/msi/GzpeekMsi.cmake" >"$work/msi.log" 2>&1 ||
     { cat "$work/msi.log"; exit 1; }
+  expect_pass "the release's own MSIs" checks/installer_swap_test.sh "$first/dist/gzpeek-$version-win32.msi" \
+    "$first/dist/gzpeek-$version-win64.msi" "$(command -v wine)" "$pristine"
   expect_fail "a 32-bit MSI of another product than the 64-bit one" "listed as installed" \
     checks/installer_swap_test.sh "$work/other-product.msi" "$first/dist/gzpeek-$version-win64.msi" \
     "$(command -v wine)" "$pristine"

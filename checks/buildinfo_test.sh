@@ -41,19 +41,20 @@ glibc_source=$(find "$dist" -maxdepth 1 -name 'glibc-source_*_all.deb' | head -n
 shipped=$(dpkg-deb -f "$glibc_source" Version)
 grep -qxF "glibc-source $shipped" "$work/listed" ||
   fail "it lists glibc-source $(awk '$1 == "glibc-source" { print $2 }' "$work/listed"), where the release ships $(basename "$glibc_source")"
-while read -r package listed; do
-  [ "$package" != glibc-source ] || continue
-  # A bare name is this machine's package, or one for all architectures.
-  names=("$package")
-  [[ $package == *:* ]] || names=("$package:$own" "$package:all")
-  installed=
-  for name in "${names[@]}"; do
-    installed=$(dpkg-query -W -f '${db:Status-Abbrev} ${Version}' "$name" 2>/dev/null | sed -n 's/^.i *//p') || true
-    [ -z "$installed" ] || break
-  done
-  [ -n "$installed" ] || fail "it lists $package, which is not installed here"
-  [ "$installed" = "$listed" ] || fail "it lists $package $listed, where $installed is installed"
-done <"$work/listed"
+# Every installed package's version, as NAME ARCHITECTURE VERSION; a bare name in the
+# record is this machine's package or one for all architectures, NAME:ARCH another's.
+dpkg-query -W -f '${db:Status-Abbrev} ${Package} ${Architecture} ${Version}\n' |
+  awk '$1 ~ /^.i/ { print $2, $3, $4 }' >"$work/installed"
+awk -v own="$own" '
+  FILENAME == ARGV[1] { version[$1 " " $2] = $3; next }
+  $1 == "glibc-source" { next }
+  {
+    name = $1; split(name, part, ":")
+    if (name ~ /:/) found = version[part[1] " " part[2]]
+    else found = ((name " " own) in version) ? version[name " " own] : version[name " all"]
+    if (found == "") { print "it lists " name ", which is not installed here"; exit 1 }
+    if (found != $2) { print "it lists " name " " $2 ", where " found " is installed"; exit 1 }
+  }' "$work/installed" "$work/listed" >"$work/unlike" || fail "$(cat "$work/unlike")"
 
 # names WHERE PACKAGE VERSION: a library of PACKAGE (any architecture's) at VERSION, as
 # WHERE names it, is what the record lists.

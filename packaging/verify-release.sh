@@ -97,5 +97,5 @@ if [ -f "$key" ]; then
         fault "a .deb of apt/ does not match its index: $(head -n 1 "$work/sums")"
     done < <(sed -n 's,^.*  \(.*/Packages\.gz\)$,\1,p' "$work/release-sums")
   done
-  echo "release: gpgv accepts SHA256SUMS.sig, apt/InRelease and apt/Release.gpg with the release's key"
+  echo "release: gpgv accepts SHA256SUMS.sig, and apt's InRelease and Release.gpg, with the release's key"
 fi

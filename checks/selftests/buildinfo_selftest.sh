@@ -13,9 +13,16 @@ check=$here/../buildinfo_test.sh
 version=$(dpkg-parsechangelog -l "$here/../../packaging/changelog" -S Version)
 record=gzpeek_${version}_$(dpkg --print-architecture).buildinfo
 
-# copy NAME: $work/NAME, a copy of the release.
+# copy NAME: $work/NAME, a copy of the release, its files linked to the release's
+# where the file system allows: a stand-in changes a file only by writing a new one
+# in its place (detach).
 copy() {
-  cp -R "$dist" "$work/$1"
+  cp -al "$dist" "$work/$1" 2>/dev/null || { rm -rf "${work:?}/$1" && cp -R "$dist" "$work/$1"; }
+}
+before=$(find "$dist" -type f -exec sha256sum {} + | LC_ALL=C sort)
+# detach FILE: FILE a file of its own, no longer linked to the release's.
+detach() {
+  cp "$1" "$1.own" && mv "$1.own" "$1"
 }
 
 copy right
@@ -31,12 +38,16 @@ sed -i 's/^ SOURCE_DATE_EPOCH="\([0-9]*\)"/ SOURCE_DATE_EPOCH="1\1"/' "$work/epo
 expect_fail "another SOURCE_DATE_EPOCH" "does not give the tarball's SOURCE_DATE_EPOCH" "$check" "$work/epoch"
 copy sbom
 sbom=gzpeek-$version-win64.zip.cdx.json
-jq '(.components[] | select(.name == "zlib") | .version) |= "1.2.11"' "$dist/$sbom" >"$work/sbom/$sbom"
+jq '(.components[] | select(.name == "zlib") | .version) |= "1.2.11"' "$dist/$sbom" >"$work/sbom.json"
+mv "$work/sbom.json" "$work/sbom/$sbom"
 expect_fail "an SBOM naming another zlib" "names libz-mingw-w64-dev 1.2.11, which the record does not list" "$check" "$work/sbom"
 copy notices
 top=gzpeek-$version-win32
+detach "$work/notices/$top.zip"
 (cd "$work" && unzip -q "notices/$top.zip" "$top/THIRD-PARTY-NOTICES.txt" &&
   sed -i 's/^\(zlib, from libz-mingw-w64-dev\) .*/\1 1.2.11\r/' "$top/THIRD-PARTY-NOTICES.txt" &&
   zip -q "notices/$top.zip" "$top/THIRD-PARTY-NOTICES.txt")
 expect_fail "Windows notices naming another zlib" "the notices of $top.zip names libz-mingw-w64-dev 1.2.11" "$check" "$work/notices"
+[ "$(find "$dist" -type f -exec sha256sum {} + | LC_ALL=C sort)" = "$before" ] ||
+  { echo "selftest: a stand-in changed the release itself"; exit 1; }
 selftest_done buildinfo

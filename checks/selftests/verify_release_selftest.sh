@@ -12,9 +12,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 dist=$(cd "$1" && pwd) chain=$2
 check=$here/../../packaging/verify-release.sh
 
-# copy NAME: $work/NAME, a copy of the release.
+# copy NAME: $work/NAME, a copy of the release, its files linked to the release's
+# where the file system allows: a stand-in changes a file only by writing a new one
+# in its place (detach).
 copy() {
-  cp -R "$dist" "$work/$1"
+  cp -al "$dist" "$work/$1" 2>/dev/null || { rm -rf "${work:?}/$1" && cp -R "$dist" "$work/$1"; }
+}
+before=$(find "$dist" -type f -exec sha256sum {} + | LC_ALL=C sort)
+# detach FILE: FILE a file of its own, no longer linked to the release's.
+detach() {
+  cp "$1" "$1.own" && mv "$1.own" "$1"
 }
 # flipped FILE: one byte of FILE's signature changed: near the end of a binary one, in
 # the first line of an armoured one's base64.
@@ -28,7 +35,8 @@ if data.startswith(b"-----BEGIN"):
     data[at] = ord("A") if data[at] != ord("A") else ord("B")
 else:
     data[at] ^= 0xFF
-open(path, "wb").write(data)' "$1"
+open(path + ".new", "wb").write(data)' "$1"
+  mv "$1.new" "$1"
 }
 
 copy right
@@ -46,10 +54,12 @@ mv "$work/Packages.gz" "${indices[0]}"
 expect_fail "a Packages index changed after signing" "an index of apt/ does not match its Release" "$check" "$work/packages" "$chain"
 copy pool
 debs=("$work/pool"/apt/pool/main/g/gzpeek/*.deb)
+detach "${debs[0]}"
 printf ' ' >>"${debs[0]}"
 expect_fail "a .deb of the repository changed after its index" "a .deb of apt/ does not match its index" "$check" "$work/pool" "$chain"
 copy changed
 sboms=("$work/changed"/*.cdx.json)
+detach "${sboms[0]}"
 printf ' ' >>"${sboms[0]}"
 expect_fail "a file changed after SHA256SUMS" "a file does not match SHA256SUMS" "$check" "$work/changed" "$chain"
 copy unlisted; touch "$work/unlisted/notes.txt"
@@ -65,4 +75,6 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/other.key" -out "$work/
 awk '/-----BEGIN CERTIFICATE-----/ { n++ } n == 1' "$chain" | cat - "$work/other-ca.pem" >"$work/other-chain.pem"
 expect_fail "another authority's chain" "does not verify up to the authorities of other-chain.pem" \
   "$check" "$work/right" "$work/other-chain.pem"
+[ "$(find "$dist" -type f -exec sha256sum {} + | LC_ALL=C sort)" = "$before" ] ||
+  { echo "selftest: a stand-in changed the release itself"; exit 1; }
 selftest_done "release check"

@@ -86,7 +86,9 @@ done
 # that root is served now.
 served=$work/served
 mkdir "$served"
-python3 -u -m http.server --bind 127.0.0.1 --directory "$served" 0 >"$work/server.log" 2>&1 &
+# The log is there before the server opens it, so that the wait below can read it.
+: >"$work/server.log"
+python3 -u -m http.server --bind 127.0.0.1 --directory "$served" 0 >>"$work/server.log" 2>&1 &
 server=$!
 port=
 for _ in $(seq 50); do

@@ -42,7 +42,11 @@ trap cleanup EXIT
 # First: a copy of the sources, outside any git checkout, stamped as the checkout is.
 first="$scratch/one"
 mkdir "$first"
-scripts/lib/source-files.sh | xargs -0 cp --parents -t "$first"
+# copy_sources FROM TO: the sources of the tree FROM (no build/ or dist/), copied to TO.
+copy_sources() {
+  (cd "$1" && scripts/lib/source-files.sh | xargs -0 cp --parents -t "$2")
+}
+copy_sources . "$first"
 packaging/source-date-epoch.sh >"$first/SOURCE_DATE_EPOCH"
 # The publisher's key as the tests make it, with no passphrase: in a GnuPG home of
 # their own, made a day before the release's time stamp, as a key must be; another
@@ -170,11 +174,12 @@ unsigned=$(cd "$first" && env -u GZPEEK_GPG_KEY -u GZPEEK_AUTHENTICODE_CERT -u G
 
 # The first release: the key as a PEM file, the chain the other way round, and no time
 # stamp, so that a second release can be the same bytes. Its build steps must not see
-# the keys: cmake, cpack and python3 stand-ins fail where they do.
+# the keys: cmake and cpack stand-ins (which the compilers, CPack and the MSI build run
+# under) fail where they do.
 export GZPEEK_GPG_KEY=$release_key GZPEEK_AUTHENTICODE_CERT=$pki/publisher-reversed.pem \
   GZPEEK_AUTHENTICODE_KEY=$pki/publisher.key GZPEEK_TIMESTAMP_URL=none
 mkdir "$scratch/keyless"
-for tool in cmake cpack python3; do
+for tool in cmake cpack; do
   cat >"$scratch/keyless/$tool" <<KEYLESS
 #!/bin/sh
 if env | grep -qE '^(GZPEEK_(GPG_KEY|AUTHENTICODE_CERT|AUTHENTICODE_KEY|PKCS11_MODULE|PKCS11_PIN_FILE|TIMESTAMP_URL)|GNUPGHOME)='; then
@@ -429,7 +434,7 @@ artifact_checks() {
 stamped_chain() {
   local stamped=$scratch/stamped signed=$scratch/stamped-signed ended
   mkdir "$stamped"
-  (cd "$first" && scripts/lib/source-files.sh) | (cd "$first" && xargs -0 cp --parents -t "$stamped")
+  copy_sources "$first" "$stamped"
   cp "$first/SOURCE_DATE_EPOCH" "$stamped/"
   (cd "$stamped" && env -u GZPEEK_GPG_KEY GZPEEK_AUTHENTICODE_CERT="$pki/stamped.pem" \
     GZPEEK_AUTHENTICODE_KEY="$pki/stamped.key" GZPEEK_TIMESTAMP_URL="$timestamp_url" packaging/release.sh) \
@@ -496,7 +501,7 @@ apt_chain() {
   local later=$scratch/later native next later_epoch
   GZPEEK_GPG_KEY=$other_key SOURCE_DATE_EPOCH=$epoch "$first/packaging/apt-repository.sh" "$scratch/other-dist/apt" "$first"/dist/gzpeek_*.deb
   mkdir "$later"
-  (cd "$first" && scripts/lib/source-files.sh) | (cd "$first" && xargs -0 cp --parents -t "$later")
+  copy_sources "$first" "$later"
   native=$(dpkg --print-architecture)
   next=$(awk -F. '{ print $1 "." $2 "." $3 + 1 }' <<<"$version")
   # A second later: apt takes a Release only if its Date is later than the one it has,

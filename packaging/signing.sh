@@ -138,6 +138,17 @@ signing_algorithm() {
     sed -n 's/.*prim: OBJECT *://p' | head -n 1
 }
 
+# signing_split_certificates FILE DIR: each certificate of the PEM file FILE in a file
+# of its own in DIR, DIR/001.pem on, in FILE's order.
+signing_split_certificates() {
+  awk -v dir="$2" '/-----BEGIN CERTIFICATE-----/ { n++ } n { print > (dir "/" sprintf("%03d", n) ".pem") }' "$1"
+}
+
+# signing_authority CERTIFICATE: true where it is a certificate authority's.
+signing_authority() {
+  openssl x509 -in "$1" -noout -ext basicConstraints 2>/dev/null | grep -q 'CA:TRUE'
+}
+
 # signing_token_key: true where GZPEEK_AUTHENTICODE_KEY is a key on a PKCS#11 token.
 signing_token_key() {
   [[ ${GZPEEK_AUTHENTICODE_KEY:-} == pkcs11:* ]]
@@ -162,11 +173,12 @@ authenticode_settle() {
   local split=${signing_work:?}/certificates leaves=() others=() one
   rm -rf "$split"
   mkdir "$split"
-  awk -v dir="$split" '/-----BEGIN CERTIFICATE-----/ { n++ } n { print > (dir "/" sprintf("%03d", n) ".pem") }' "$cert"
+  signing_split_certificates "$cert" "$split"
   for one in "$split"/*.pem; do
     [ -f "$one" ] || continue
     openssl x509 -in "$one" -noout 2>/dev/null || signing_fail $what "$cert holds a certificate that openssl cannot read"
-    if openssl x509 -in "$one" -noout -ext basicConstraints 2>/dev/null | grep -q 'CA:TRUE'; then
+    # shellcheck disable=SC2310 # signing_authority: a predicate, called as one
+    if signing_authority "$one"; then
       others+=("$one")
     else
       leaves+=("$one")

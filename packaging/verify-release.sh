@@ -14,6 +14,7 @@
 #
 #   packaging/verify-release.sh DIST [CHAIN]
 set -eu -o pipefail
+. "$(dirname "$0")/signing.sh"
 dist=$1 chain=${2:-}
 export LC_ALL=C
 work=$(mktemp -d)
@@ -27,10 +28,11 @@ fault() {
 if [ -n "$chain" ]; then
   # The authorities: the certificate authorities of CHAIN, and the system's.
   mkdir "$work/chain"
-  awk -v dir="$work/chain" '/-----BEGIN CERTIFICATE-----/ { n++ } n { print > (dir "/" n ".pem") }' "$chain"
+  signing_split_certificates "$chain" "$work/chain"
   : >"$work/authorities.pem"
   for one in "$work/chain"/*.pem; do
-    if openssl x509 -in "$one" -noout -ext basicConstraints 2>/dev/null | grep -q 'CA:TRUE'; then
+    # shellcheck disable=SC2310 # signing_authority: a predicate, called as one
+    if signing_authority "$one"; then
       cat "$one" >>"$work/authorities.pem"
     fi
   done
@@ -67,11 +69,11 @@ held=$(cd "$dist" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' |
   fault "a file does not match SHA256SUMS: $(head -n 1 "$work/sums")"
 echo "release: SHA256SUMS lists and matches all $(wc -l <<<"$listed") files"
 
-key=$dist/gzpeek-release-key.gpg
-if [ -f "$key" ]; then
+keyring=$dist/gzpeek-release-key.gpg
+if [ -f "$keyring" ]; then
   # verified SIGNATURE [FILE]: gpgv accepts it, with the shipped key alone.
   verified() {
-    gpgv --keyring "$key" "$@" >"$work/gpgv" 2>&1 ||
+    gpgv --keyring "$keyring" "$@" >"$work/gpgv" 2>&1 ||
       fault "gpgv refuses $(basename "$1") with gzpeek-release-key.gpg: $(grep -m 1 -vE '^gpgv: (Signature made|  +using)' "$work/gpgv")"
   }
   verified "$dist/SHA256SUMS.sig" "$dist/SHA256SUMS"
@@ -83,7 +85,7 @@ if [ -f "$key" ]; then
     suite=$(dirname "$release")
     verified "$suite/Release.gpg" "$release"
     verified "$suite/InRelease"
-    gpgv --keyring "$key" --output - "$suite/InRelease" 2>/dev/null | cmp -s - "$release" ||
+    gpgv --keyring "$keyring" --output - "$suite/InRelease" 2>/dev/null | cmp -s - "$release" ||
       fault "apt's InRelease signs another text than its Release"
     # Release's SHA256 section: " DIGEST SIZE NAME" lines, as apt checks them.
     awk '/^SHA256:/ { on = 1; next } /^[^ ]/ { on = 0 } on { print $1 "  " $3 }' "$release" >"$work/release-sums"

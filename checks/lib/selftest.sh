@@ -14,6 +14,15 @@
 #   expect_fail WHAT CAUGHT COMMAND...
 #     Runs COMMAND (the check on a wrong stand-in); it must fail, and its output must
 #     hold CAUGHT (a fixed string): the check names what it caught.
+#   linked_copy FROM TO
+#     TO, a copy of the folder FROM whose files are linked to FROM's where the file
+#     system allows: a stand-in made from it changes a file only by writing a new one
+#     in its place, or after detach.
+#   detach FILE
+#     FILE, a file of its own, no longer linked to another's.
+#   tree_digest DIR
+#     Prints the digest of every file under DIR: equal before and after, a self-test
+#     left DIR as it was.
 #   selftest_done NAME
 #     Prints the summary line and exits 1 if any stand-in was misjudged.
 #   stand_in_gzpeek PATH lf|crlf [BODY]
@@ -40,26 +49,29 @@ selftest_misjudge() {
   sed 's/^/  | /' "$selftest_log"
 }
 
-expect_pass() {
-  local what=$1 status=0
-  shift
-  selftest_cases=$((selftest_cases + 1))
+# selftest_pass WHAT SKIP COMMAND...: expect_pass, and with SKIP=skip,
+# expect_pass_or_skip.
+selftest_pass() {
+  local what=$1 skip=$2 status=0
+  shift 2
   "$@" >"$selftest_log" 2>&1 || status=$?
-  if [ "$status" -ne 0 ]; then
-    selftest_misjudge "$what: the check failed (status $status) on a right stand-in"
-  fi
-}
-
-expect_pass_or_skip() {
-  local status=0
-  "${@:2}" >"$selftest_log" 2>&1 || status=$?
-  if [ "$status" -eq 77 ]; then
+  if [ "$skip" = skip ] && [ "$status" -eq 77 ]; then
     cat "$selftest_log"
     echo "selftest: skipped with the check"
     exit 77
   fi
   selftest_cases=$((selftest_cases + 1))
-  [ "$status" -eq 0 ] || selftest_misjudge "$1: the check failed (status $status) on a right stand-in"
+  if [ "$status" -ne 0 ]; then
+    selftest_misjudge "$what: the check failed (status $status) on a right stand-in"
+  fi
+}
+
+expect_pass() {
+  selftest_pass "$1" no "${@:2}"
+}
+
+expect_pass_or_skip() {
+  selftest_pass "$1" skip "${@:2}"
 }
 
 expect_fail() {
@@ -105,6 +117,18 @@ include(CPack)
 PROJECT
   cmake -S "$build/project" -B "$build" "-DSTAND_IN_TREE=$tree" >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log"; return 1; }
+}
+
+linked_copy() {
+  cp -al "$1" "$2" 2>/dev/null || { rm -rf "$2" && cp -R "$1" "$2"; }
+}
+
+detach() {
+  cp "$1" "$1.own" && mv "$1.own" "$1"
+}
+
+tree_digest() {
+  find "$1" -type f -exec sha256sum {} + | LC_ALL=C sort
 }
 
 selftest_done() {

@@ -13,17 +13,11 @@ check=$here/../buildinfo_test.sh
 version=$(dpkg-parsechangelog -l "$here/../../packaging/changelog" -S Version)
 record=gzpeek_${version}_$(dpkg --print-architecture).buildinfo
 
-# copy NAME: $work/NAME, a copy of the release, its files linked to the release's
-# where the file system allows: a stand-in changes a file only by writing a new one
-# in its place (detach).
+# copy NAME: $work/NAME, a copy of the release (linked_copy).
 copy() {
-  cp -al "$dist" "$work/$1" 2>/dev/null || { rm -rf "${work:?}/$1" && cp -R "$dist" "$work/$1"; }
+  linked_copy "$dist" "$work/$1"
 }
-before=$(find "$dist" -type f -exec sha256sum {} + | LC_ALL=C sort)
-# detach FILE: FILE a file of its own, no longer linked to the release's.
-detach() {
-  cp "$1" "$1.own" && mv "$1.own" "$1"
-}
+before=$(tree_digest "$dist")
 
 copy right
 expect_pass "the release" "$check" "$work/right"
@@ -48,6 +42,7 @@ detach "$work/notices/$top.zip"
   sed -i 's/^\(zlib, from libz-mingw-w64-dev\) .*/\1 1.2.11\r/' "$top/THIRD-PARTY-NOTICES.txt" &&
   zip -q "notices/$top.zip" "$top/THIRD-PARTY-NOTICES.txt")
 expect_fail "Windows notices naming another zlib" "the notices of $top.zip names libz-mingw-w64-dev 1.2.11" "$check" "$work/notices"
-[ "$(find "$dist" -type f -exec sha256sum {} + | LC_ALL=C sort)" = "$before" ] ||
+after=$(tree_digest "$dist")
+[ "$after" = "$before" ] ||
   { echo "selftest: a stand-in changed the release itself"; exit 1; }
 selftest_done buildinfo

@@ -12,17 +12,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 dist=$(cd "$1" && pwd) chain=$2
 check=$here/../../packaging/verify-release.sh
 
-# copy NAME: $work/NAME, a copy of the release, its files linked to the release's
-# where the file system allows: a stand-in changes a file only by writing a new one
-# in its place (detach).
+# copy NAME: $work/NAME, a copy of the release (linked_copy).
 copy() {
-  cp -al "$dist" "$work/$1" 2>/dev/null || { rm -rf "${work:?}/$1" && cp -R "$dist" "$work/$1"; }
+  linked_copy "$dist" "$work/$1"
 }
-before=$(find "$dist" -type f -exec sha256sum {} + | LC_ALL=C sort)
-# detach FILE: FILE a file of its own, no longer linked to the release's.
-detach() {
-  cp "$1" "$1.own" && mv "$1.own" "$1"
-}
+before=$(tree_digest "$dist")
 # flipped FILE: one byte of FILE's signature changed: near the end of a binary one, in
 # the first line of an armoured one's base64.
 flipped() {
@@ -75,6 +69,7 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/other.key" -out "$work/
 awk '/-----BEGIN CERTIFICATE-----/ { n++ } n == 1' "$chain" | cat - "$work/other-ca.pem" >"$work/other-chain.pem"
 expect_fail "another authority's chain" "does not verify up to the authorities of other-chain.pem" \
   "$check" "$work/right" "$work/other-chain.pem"
-[ "$(find "$dist" -type f -exec sha256sum {} + | LC_ALL=C sort)" = "$before" ] ||
+after=$(tree_digest "$dist")
+[ "$after" = "$before" ] ||
   { echo "selftest: a stand-in changed the release itself"; exit 1; }
 selftest_done "release check"

@@ -449,7 +449,8 @@ stamped_chain() {
     -u GZPEEK_TIMESTAMP_URL GZPEEK_SIGNATURES_FROM="$signed" packaging/release.sh) >"$scratch/restamped.log" 2>&1 ||
     { cat "$scratch/restamped.log"; fail "the rebuild of the time-stamped release failed"; }
   diff -r "$signed" "$stamped/dist" || fail "the rebuild of the time-stamped release is not it"
-  checks/selftests/authenticode_selftest.sh "$pki/ca.pem" "$first/dist" "$signed"
+  checks/selftests/authenticode_selftest.sh "$pki/ca.pem" "$first/dist" "$signed" "$timestamp_url" \
+    "$pki/publisher.pem" "$pki/publisher.key"
   echo "release test: the rebuild without keys, with the time-stamped signatures attached, is the time-stamped release"
 }
 

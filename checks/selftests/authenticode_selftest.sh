@@ -3,19 +3,29 @@
 # it; the same with gzpeek.exe unsigned in the win64 zip, and with the win32 MSI
 # signed for a certificate of another authority, fail. With STAMPED, a release
 # time-stamped and signed by a certificate that has expired since, only --expired is
-# tried: STAMPED passes it, and DIST, which has no time stamps, fails it.
+# tried: STAMPED passes it; DIST, which has no time stamps, fails it; and so does
+# STAMPED with its win32 MSI signed again, time-stamped by TSA_URL, for CERT and KEY,
+# a certificate that has not expired.
 #
-#   authenticode_selftest.sh CA DIST [STAMPED]
+#   authenticode_selftest.sh CA DIST [STAMPED TSA_URL CERT KEY]
 set -eu -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib/selftest.sh"
-ca=$1 dist=$2 stamped=${3:-}
+ca=$1 dist=$2 stamped=${3:-} tsa_url=${4:-} cert=${5:-} key=${6:-}
 check=$here/../authenticode_test.sh
 
 if [ -n "$stamped" ]; then
   expect_pass "a time-stamped release, its certificate expired" "$check" "$ca" "$stamped" --expired
   expect_fail "a release without time stamps, as one whose certificate expired" "no time stamp that verifies" \
     "$check" "$ca" "$dist" --expired
+  mkdir "$work/unexpired"
+  cp "$stamped"/*.zip "$stamped"/*.msi "$work/unexpired/"
+  msis=("$work/unexpired"/*-win32.msi)
+  osslsigncode remove-signature -in "${msis[0]}" -out "$work/bare.msi" >/dev/null
+  rm "${msis[0]}"
+  osslsigncode sign -certs "$cert" -key "$key" -h sha256 -ts "$tsa_url" -in "$work/bare.msi" -out "${msis[0]}" >/dev/null
+  expect_fail "a time-stamped MSI whose certificate has not expired, as one whose has" \
+    "verifies without its time stamp, by a certificate that has expired" "$check" "$ca" "$work/unexpired" --expired
   selftest_done "authenticode (--expired)"
   exit 0
 fi

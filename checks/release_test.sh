@@ -495,12 +495,21 @@ planted_chain() {
   checks/selftests/buildinfo_selftest.sh "$first/dist"
 }
 
-# The apt repository in bare Debian roots, with two more repositories: the release's
-# .debs signed by the other key, and a later release, its changelog one entry longer,
-# of this machine's .deb alone.
+# The apt repository in bare Debian roots, with more repositories: the release's .debs
+# signed by the other key; the release's own, its Release naming its indices for
+# another component than the README's source, signed again (apt warns of it, and
+# goes on); and a later release, its changelog one entry longer, of this machine's
+# .deb alone.
 apt_chain() {
   local later=$scratch/later native next later_epoch
   GZPEEK_GPG_KEY=$other_key SOURCE_DATE_EPOCH=$epoch "$first/packaging/apt-repository.sh" "$scratch/other-dist/apt" "$first"/dist/gzpeek_*.deb
+  local warned=$scratch/warned-dist/apt/dists/stable
+  mkdir -p "$scratch/warned-dist"
+  cp -R "$first/dist/apt" "$scratch/warned-dist/"
+  cp "$first/dist/gzpeek-release-key.gpg" "$scratch/warned-dist/"
+  sed -i 's/^Components: main$/Components: contrib/; s|^\( [0-9a-f]* *[0-9]* \)main/|\1contrib/|' "$warned/Release"
+  gpg --batch --yes --local-user "$release_key" --clearsign --output "$warned/InRelease" "$warned/Release"
+  gpg --batch --yes --local-user "$release_key" --detach-sign --armor --output "$warned/Release.gpg" "$warned/Release"
   mkdir "$later"
   copy_sources "$first" "$later"
   native=$(dpkg --print-architecture)
@@ -527,7 +536,7 @@ apt_chain() {
     return 0
   fi
   [ "$status" -eq 0 ] || fail "the apt repository fails as its users would take it (above)"
-  checks/selftests/apt_selftest.sh "$first/dist/apt" "$later/dist/apt" "$scratch/other-dist/apt"
+  checks/selftests/apt_selftest.sh "$first/dist/apt" "$later/dist/apt" "$scratch/other-dist/apt" "$scratch/warned-dist/apt"
 }
 
 packager_chain() {

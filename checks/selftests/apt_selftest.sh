@@ -5,11 +5,15 @@
 # the same release (no upgrade arrives), and with a release's repository that is
 # unsigned. Where the check cannot run (not root), it skips with it.
 #
-#   apt_selftest.sh REPOSITORY LATER OTHER
+#   apt_selftest.sh REPOSITORY LATER OTHER [WARNED]
+#
+# WARNED, where given: the release's repository whose Release names its indices for
+# another component than the README's source, signed by the release's key: apt warns
+# of it, yet its update succeeds, so the check's silence alone must catch it.
 set -eu -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib/selftest.sh"
-repository=$1 later=$2 other=$3
+repository=$1 later=$2 other=$3 warned=${4:-}
 check=$here/../apt_test.sh
 
 expect_pass_or_skip "the release's repository" "$check" "$repository" "$later" "$other" bookworm
@@ -23,4 +27,8 @@ cp "$repository/../gzpeek-release-key.gpg" "$work/unsigned/"
 rm "$work/unsigned"/apt/dists/*/InRelease "$work/unsigned"/apt/dists/*/Release.gpg
 expect_fail "an unsigned repository" "apt-get update of the release's repository failed" \
   "$check" "$work/unsigned/apt" "$later" "$other" bookworm
+if [ -n "$warned" ]; then
+  expect_fail "a repository of which apt warns" "apt-get update of the release's repository is not silent" \
+    "$check" "$warned" "$later" "$other" bookworm
+fi
 selftest_done apt

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The self-test of checks/format_test.sh: a source laid out as .clang-format says
-# passes; the same with one line laid out otherwise fails; and another major version
-# of clang-format than the tree's skips rather than judging.
+# passes; the same with one line laid out otherwise fails, and so does a call given no
+# file, even with a wrong source on standard input; and another major version of
+# clang-format than the tree's skips rather than judging.
 #
 #   format_selftest.sh CLANG_FORMAT MAJOR_VERSION
 set -eu -o pipefail
@@ -9,7 +10,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 check=$here/../format_test.sh
 . "$here/../lib/selftest.sh"
 clang_format=$1 major=$2
-if [[ $clang_format == *-NOTFOUND ]] || [[ ! $("$clang_format" --version) =~ version\ $major\. ]]; then
+version=
+[[ $clang_format == *-NOTFOUND ]] || version=$("$clang_format" --version)
+if [[ ! $version =~ version\ $major\. ]]; then
   echo "format selftest: skipped: no clang-format $major here"
   exit 77
 fi
@@ -19,6 +22,10 @@ printf 'int main() {\n    return 0;\n}\n' >"$work/wrong.cpp"
 
 expect_pass "a source as .clang-format lays it out" "$check" "$clang_format" "$major" "$work/right.cpp"
 expect_fail "a source laid out otherwise" "wrong.cpp" "$check" "$clang_format" "$major" "$work/right.cpp" "$work/wrong.cpp"
+given_nothing() {
+  "$check" "$clang_format" "$major" <"$work/right.cpp"
+}
+expect_fail "no file given" "no source given to check" given_nothing
 # Judged by another major version, the same right source is not passed but skipped.
 skipped=0
 "$check" "$clang_format" "$((major + 1))" "$work/right.cpp" >/dev/null 2>&1 || skipped=$?

@@ -9,13 +9,15 @@
 # DEBIAN_FLAGS: the build took dpkg-buildflags' hardening, which lintian and
 # hardening-check hold it to; OWN_FLAGS: a packager chose the flags, theirs to harden.
 # LAUNCHER runs a foreign architecture's gzpeek (qemu-user), which then loads that
-# architecture's own libc and zlib, installed through multiarch.
+# architecture's own libc and zlib, installed through multiarch. A part that this
+# machine lacks the tools for is skipped, saying so (checks/lib/skips.sh).
 set -eu -o pipefail
 
 deb=$1 architecture=$2 flags=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../scripts/lib/machines.sh"
+. "$here/lib/skips.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -49,7 +51,7 @@ if command -v lintian >/dev/null; then
   [ -z "$tags" ] || fail "lintian: $tags"
   echo "deb: $(basename "$deb"): lintian --display-info --pedantic: no tags"
 else
-  echo "deb: lintian (package lintian) is not installed: the .deb is not linted"
+  skipped deb:lintian "lintian (package lintian) is not installed: the .deb is not linted"
 fi
 if [ "$flags" = OWN_FLAGS ]; then
   echo "deb: built with the packager's own flags: hardening is theirs, not checked"
@@ -60,7 +62,7 @@ elif command -v hardening-check >/dev/null; then
     { cat "$work/hardening"; fail "hardening-check finds gzpeek unhardened"; }
   echo "deb: $(basename "$deb"): hardening-check --nocfprotection: passed"
 else
-  echo "deb: hardening-check (package devscripts) is not installed: hardening not checked"
+  skipped deb:hardening-check "hardening-check (package devscripts) is not installed: hardening not checked"
 fi
 
 # apt resolves the package's Depends where dpkg takes its architecture.
@@ -72,5 +74,5 @@ if [ "$architecture" = "$(dpkg --print-architecture)" ] ||
     { cat "$work/apt"; fail "apt's simulated install does not set it up"; }
   echo "deb: $(basename "$deb"): apt-get install -s resolves $(dpkg-deb -f "$deb" Depends)"
 else
-  echo "deb: dpkg does not take $architecture here (dpkg --add-architecture): apt's install not tried"
+  skipped "deb:apt-$architecture" "dpkg does not take $architecture here (dpkg --add-architecture): apt's install not tried"
 fi

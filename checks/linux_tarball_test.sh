@@ -41,6 +41,7 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 sources=$(cd "$here/.." && pwd)
 . "$sources/scripts/lib/machines.sh"
+. "$here/lib/skips.sh"
 name=$(basename "$tarball" .tar.gz)
 fail() {
   echo "tarball: $name: $*" >&2
@@ -147,7 +148,7 @@ elif [ "$(id -u)" -eq 0 ]; then
   rm "$work/empty/gzpeek" "$work/empty/input.txt.gz"
   echo "tarball: $name: prints the example's line in an empty chroot under env -i"
 else
-  echo "tarball: $name: not root: the run in an empty chroot is not tried"
+  skipped "tarball-${name#gzpeek-*-}:empty-chroot" "not root: the run in an empty chroot is not tried"
 fi
 
 if [ -n "$driver" ]; then
@@ -161,7 +162,12 @@ if [ -n "$driver" ]; then
   fi
   "${launch[@]}" "$driver" "${arguments[@]}" >"$work/e2e.log" 2>&1 ||
     { tail -n 40 "$work/e2e.log"; fail "the end-to-end suite fails against it"; }
-  echo "tarball: $name: end-to-end: $(grep -E '^\[  PASSED  \]|^\[  SKIPPED \] [0-9]' "$work/e2e.log" | tr -s ' ' | sed 's/, listed below://' | paste -sd ' ')"
+  # GoogleTest passes a run of no test: the suite must have run some.
+  ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$work/e2e.log")
+  [ "${ran:-0}" -gt 0 ] || { tail -n 10 "$work/e2e.log"; fail "the end-to-end suite ran no test against it"; }
+  gtest_skips "tarball-${name#gzpeek-*-}" "$work/e2e.log"
+  totals=$(grep -E '^\[  PASSED  \]|^\[  SKIPPED \] [0-9]' "$work/e2e.log" | tr -s ' ' | sed 's/, listed below://' | paste -sd ' ')
+  echo "tarball: $name: end-to-end: $totals"
 fi
 if [ -n "$source_tarball" ] && [ "$architecture" = "$(dpkg --print-architecture)" ]; then
   multiarch=$(dpkg-architecture -a "$architecture" -qDEB_HOST_MULTIARCH 2>/dev/null)

@@ -11,7 +11,9 @@
 set -eu -o pipefail
 
 tarball=$1
-. "$(cd "$(dirname "$0")" && pwd)/lib/install.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib/install.sh"
+. "$here/lib/skips.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -52,6 +54,7 @@ packager_build() {
       { tail -n 60 "$work/$name-ctest.log" >&2; fail "$name: the tests failed"; }
     grep -E 'tests passed' "$work/$name-ctest.log" | sed "s/^/packager: $name: /"
     # The tests leave the record of the packager's install as it was.
+    ctest_skips "packager-$name" "$work/$name-ctest.log"
     cmp -s "$build/install_manifest.txt" "$work/$name-manifest" ||
       fail "$name: the tests rewrote install_manifest.txt"
   fi

@@ -25,6 +25,8 @@ cd "$(dirname "$0")/.."
 . packaging/release-presets.sh
 . checks/lib/data-line.sh
 . checks/lib/at-once.sh
+. checks/lib/skips.sh
+own=$(dpkg --print-architecture)
 
 fail() {
   echo "release test: $*" >&2
@@ -303,7 +305,7 @@ SHIM
   else
     # Both need sudo without a password.
     variations+=",-user_group,-domain_host"
-    echo "release test: not root: reprotest leaves out user_group and domain_host"
+    skipped reprotest:user_group "not root: reprotest leaves out user_group and domain_host"
   fi
   # reprotest mounts disorderfs as the build's user: where that user cannot open
   # /dev/fuse (mode 600 where no udev set it up), the variation cannot run.
@@ -317,7 +319,7 @@ SHIM
     fusermount -u "$scratch/fuse-to"
   else
     variations+=",-fileordering"
-    echo "release test: disorderfs cannot mount here as the build's user (no FUSE, or /dev/fuse closed to it): reprotest leaves out fileordering"
+    skipped reprotest:fileordering "disorderfs cannot mount here as the build's user (no FUSE, or /dev/fuse closed to it): reprotest leaves out fileordering"
   fi
   # The tarball's release made above is reprotest's control build, laid out as reprotest
   # keeps its own (the artifacts under source-root/, stamped at time 0): it makes only the
@@ -393,7 +395,7 @@ artifact_checks() {
       "$first/dist/gzpeek-$version-win64.msi" "$(command -v wine)" "$PWD/build/wine-pristine-win64" ||
       fail "the MSIs do not replace each other"
   else
-    echo "release test: no Wine here: the MSIs' replacing each other is not tried"
+    skipped release:installer-swap "no Wine here: the MSIs' replacing each other is not tried"
   fi
   # Each program's SBOM is read as a scanner reads it: valid CycloneDX 1.6 by the schema
   # that @cyclonedx/cyclonedx-library ships, installed at the versions package-lock.json
@@ -485,7 +487,11 @@ linux_tarball_checks() {
 # of the packager's check, on stand-in source tarballs.
 planted_chain() {
   local pristine=()
-  if command -v wine >/dev/null; then pristine=("$PWD/build/wine-pristine-win64"); fi
+  if command -v wine >/dev/null; then
+    pristine=("$PWD/build/wine-pristine-win64")
+  else
+    skipped release:installer-swap-selftest "no Wine here: the MSI swap check's self-test is not tried"
+  fi
   checks/selftests/packages_selftest.sh "$first" "${pristine[@]}"
   checks/selftests/packager_selftest.sh
   checks/selftests/signature_selftest.sh "$first/dist" "$GNUPGHOME" "$other_key"
@@ -532,7 +538,7 @@ apt_chain() {
   local status=0
   checks/apt_test.sh "$first/dist/apt" "$later/dist/apt" "$scratch/other-dist/apt" || status=$?
   if [ "$status" -eq 77 ]; then
-    echo "release test: the apt check cannot run here (above), nor its self-test"
+    skipped apt "the apt check cannot run here (above), nor its self-test"
     return 0
   fi
   [ "$status" -eq 0 ] || fail "the apt repository fails as its users would take it (above)"

@@ -31,7 +31,14 @@ done
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 require_purposes "$@"
+# Each leg's skips, judged once it has passed.
+GZPEEK_SKIPS=$(mktemp)
+export GZPEEK_SKIPS
+trap 'rm -f "$GZPEEK_SKIPS"' EXIT
 for leg in "$@"; do
-  echo "== $leg: $(leg_title "$leg")"
+  title=$(leg_title "$leg")
+  echo "== $leg: $title"
+  : >"$GZPEEK_SKIPS"
   leg_run "$leg"
+  leg_skips_judge "$leg" "$GZPEEK_SKIPS"
 done

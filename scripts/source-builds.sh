@@ -22,6 +22,7 @@ set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/roots.sh
 . checks/lib/data-line.sh
+. checks/lib/skips.sh
 
 releases=("$@")
 [ ${#releases[@]} -gt 0 ] || releases=(bullseye trixie)
@@ -32,7 +33,8 @@ result() {
   say "$*"
   if [ -n "${GZPEEK_LEG_RESULT:-}" ]; then echo "$*" >"$GZPEEK_LEG_RESULT"; fi
 }
-if [ "$(id -u)" -ne 0 ]; then
+if [ "$EUID" -ne 0 ]; then
+  skipped source-builds "making and entering a build root needs root"
   result "skipped: making and entering a build root needs root"
   exit 0
 fi
@@ -72,14 +74,19 @@ make_root() {
 }
 
 # build_in ROOT NAME SCRIPT: copies the sources to /build/NAME in ROOT and runs SCRIPT
-# there with bash; its output in the leg's log.
+# there with bash; its output in the leg's log, and the skips of its ctest recorded as
+# source-builds-RELEASE-NAME:TEST.
 build_in() {
-  local root=$1 name=$2 script=$3
+  local root=$1 name=$2 script=$3 log release
+  release=$(basename "$(dirname "$root")")
   rm -rf "$root/build/$name"
   mkdir -p "$root/build/$name"
   scripts/lib/source-files.sh | xargs -0 cp --parents -t "$root/build/$name"
   echo "-- $name:"
-  in_root "$root" bash -euo pipefail -c "cd /build/$name && $script"
+  log=$(mktemp)
+  in_root "$root" bash -euo pipefail -c "cd /build/$name && $script" 2>&1 | tee "$log"
+  ctest_skips "source-builds-$release-$name" "$log"
+  rm -f "$log"
 }
 
 # one_release RELEASE: every step in that release's roots; prints the root's versions last.

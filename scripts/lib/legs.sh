@@ -14,9 +14,15 @@
 #   leg_run NAME
 #     Runs the leg in the current folder, its packages installed; fails if it fails.
 #     A leg with more to say than that it passed writes one line to the file that
-#     GZPEEK_LEG_RESULT names, where set.
+#     GZPEEK_LEG_RESULT names, where set. What it skips goes to the record that
+#     GZPEEK_SKIPS names (checks/lib/skips.sh).
+#   leg_skips_judge NAME RECORD [TABLE]
+#     Fails, naming each, if RECORD holds a skip that TABLE
+#     (scripts/lib/expected-skips.txt) does not expect of the leg; otherwise says how
+#     many it skipped, in one line that also ends the line of GZPEEK_LEG_RESULT.
 
 . "$(dirname "${BASH_SOURCE[0]}")/machines.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../checks/lib/skips.sh"
 
 # The machine of a leg linux-ARCH or linux-ARCH-asan.
 leg_machine() {
@@ -89,9 +95,57 @@ utf8_locale() {
 # CTEST_PARALLEL_LEVEL. Afresh: a build folder configured by an older checkout (another
 # toolchain file, say) must not decide what the leg builds.
 by_preset() {
+  # shellcheck disable=SC2310 # leg_ctest: each of its steps has its own failure path
   cmake --fresh --preset "$1" &&
     cmake --build --preset "$1" -j "${CMAKE_BUILD_PARALLEL_LEVEL:?}" &&
-    ctest --preset "${2:-$1}" -j "${CTEST_PARALLEL_LEVEL:?}"
+    leg_ctest --preset "${2:-$1}" -j "${CTEST_PARALLEL_LEVEL:?}"
+}
+
+# leg_ctest CTEST_ARGUMENT...: ctest, its output shown, then its skips recorded.
+leg_ctest() {
+  local log status=0
+  log=$(mktemp) || return 1
+  # shellcheck disable=SC2310 # ctest_skips: its one step has its own failure path
+  { ctest "$@" 2>&1 | tee "$log" && ctest_skips "" "$log"; } || status=$?
+  rm -f "$log"
+  return "$status"
+}
+
+# expected_skip LEG WHAT TABLE: true where a line of TABLE expects WHAT of LEG.
+expected_skip() {
+  local leg_pattern what_pattern why
+  while read -r leg_pattern what_pattern why; do
+    case "$leg_pattern" in '' | '#'*) continue ;; esac
+    # Unquoted on the right: the table's fields are patterns.
+    # shellcheck disable=SC2053
+    if [[ $1 == $leg_pattern && $2 == $what_pattern && -n $why ]]; then return 0; fi
+  done <"$3"
+  return 1
+}
+
+leg_skips_judge() {
+  local leg=$1 record=$2 table=${3:-$(dirname "${BASH_SOURCE[0]}")/expected-skips.txt} what why
+  local count=0 unexpected=0
+  [ -r "$table" ] || { echo "gzpeek: cannot read $table" >&2; return 1; }
+  while IFS=$'\t' read -r what why; do
+    count=$((count + 1))
+    # shellcheck disable=SC2310 # expected_skip: a predicate, called as one
+    if ! expected_skip "$leg" "$what" "$table"; then
+      echo "gzpeek: leg $leg skipped $what, which ${table##*/} does not expect of it: $why" >&2
+      unexpected=$((unexpected + 1))
+    fi
+  done <"$record"
+  if [ "$unexpected" -ne 0 ]; then
+    echo "gzpeek: leg $leg: $unexpected of its $count skips are not expected: it fails" >&2
+    return 1
+  fi
+  local said="$count skipped, as ${table##*/} expects"
+  echo "== $leg: $said"
+  if [ -n "${GZPEEK_LEG_RESULT:-}" ]; then
+    local before=
+    if [ -s "$GZPEEK_LEG_RESULT" ]; then before="$(head -n 1 "$GZPEEK_LEG_RESULT"); "; fi
+    echo "$before$said" >"$GZPEEK_LEG_RESULT"
+  fi
 }
 
 # The Wine prefix's server of a Windows leg is waited for however the leg ends, so
@@ -109,7 +163,7 @@ leg_run() {
   lint) scripts/lint.sh ;;
   native)
     # shellcheck disable=SC2310 # by_preset: one && chain
-    by_preset dev && ctest --preset dev-builds-afresh -j "$CTEST_PARALLEL_LEVEL" &&
+    by_preset dev && leg_ctest --preset dev-builds-afresh -j "$CTEST_PARALLEL_LEVEL" &&
       scripts/run-example.sh
     ;;
   dist | asan) by_preset "$1" ;;

@@ -39,15 +39,19 @@ gcc -O2 -static -o "$work/getc_loop" bench/getc_loop.c
 maint_options=$(sed -n 's/^GZPEEK_DEB_BUILD_MAINT_OPTIONS:STRING=//p' build/release-deb/CMakeCache.txt)
 [ -n "$maint_options" ] || { echo "bench: no GZPEEK_DEB_BUILD_MAINT_OPTIONS in build/release-deb" >&2; exit 1; }
 deb_flags() { DEB_BUILD_MAINT_OPTIONS=$maint_options dpkg-buildflags --get "$1"; }
-read -ra same_job_flags <<<"$(deb_flags CPPFLAGS) $(deb_flags CFLAGS) $(deb_flags LDFLAGS)"
+cppflags=$(deb_flags CPPFLAGS)
+cflags=$(deb_flags CFLAGS)
+ldflags=$(deb_flags LDFLAGS)
+read -ra same_job_flags <<<"$cppflags $cflags $ldflags"
 gcc "${same_job_flags[@]}" -o "$work/same_job" bench/same_job.c -lz
 wine=()
 if [ "${GZPEEK_SKIP_WINDOWS:-0}" != 1 ]; then
   . bench/lib/wine.sh
   use_bench_wine_prefix
   trap 'wineserver -w; rm -rf "$work"' EXIT
-  wine+=(--wine "$(command -v wine)" build/windows-release/bin/gzpeek.exe "gzpeek.exe (32-bit, Wine)"
-    --wine "$(command -v wine)" build/windows64-release/bin/gzpeek.exe "gzpeek.exe (64-bit, Wine)")
+  wine_program=$(command -v wine)
+  wine+=(--wine "$wine_program" build/windows-release/bin/gzpeek.exe "gzpeek.exe (32-bit, Wine)"
+    --wine "$wine_program" build/windows64-release/bin/gzpeek.exe "gzpeek.exe (64-bit, Wine)")
 fi
 mkdir -p "$work/run" "$(dirname "$svg")"
 /usr/bin/python3 bench/bench.py "$work/deb/root/usr/bin/gzpeek" build/linux-static/bin/gzpeek \

@@ -24,7 +24,7 @@ case "${1:-}" in
 --update-figures) docs=bench/fresh-install.md ;;
 *) echo "usage: bench/fresh-install.sh [--update-figures]" >&2; exit 2 ;;
 esac
-[ "$(id -u)" -eq 0 ] || { echo "bench: making a Debian root needs root" >&2; exit 1; }
+[ "$EUID" -eq 0 ] || { echo "bench: making a Debian root needs root" >&2; exit 1; }
 require_purposes fresh-install-bench
 debian_archives
 packages_into packages "${legs[@]}"
@@ -94,7 +94,7 @@ if [ -n "$docs" ]; then
   {
     figures_header "Fresh-install figures" bench/fresh-install.sh --update-figures
     echo "Every package that the test command's legs need, installed into a fresh minimal Debian 12 root"
-    echo "(debootstrap minbase, with the architectures $(tr '\n' ' ' <<<"$arches")added) from $archive."
+    echo "(debootstrap minbase, with the architectures ${arches//$'\n'/ } added) from $archive."
     echo
     echo "$table"
   } >"$docs"

@@ -55,11 +55,13 @@ stats() {
       printf "%.1f s | %.1f s | %.1f s | %s s | %s", median, t[1], t[NR], target, (median <= target) ? "met" : "MISSED"
     }'
 }
+cold_stats=$(stats 10 "${cold[@]}")
+warm_stats=$(stats 2.5 "${warm[@]}")
 table=$(
   echo "| step | median | fastest | slowest | target | median's verdict |"
   echo "| --- | ---: | ---: | ---: | ---: | --- |"
-  echo "| \`cmake --workflow --preset dev\` in a fresh clone | $(stats 10 "${cold[@]}") |"
-  echo "| one-line change to gzip/gunzip.cpp, then \`cmake --build --preset dev && ctest --preset dev\` | $(stats 2.5 "${warm[@]}") |"
+  echo "| \`cmake --workflow --preset dev\` in a fresh clone | $cold_stats |"
+  echo "| one-line change to gzip/gunzip.cpp, then \`cmake --build --preset dev && ctest --preset dev\` | $warm_stats |"
 )
 echo "$table"
 if [ -n "$docs" ]; then

@@ -26,11 +26,13 @@ fail() {
   exit 1
 }
 [ $# -ge 3 ] || fail "usage: apt_test.sh REPOSITORY LATER OTHER [RELEASE...]"
-repository=$(cd "$1" && pwd) later=$(cd "$2" && pwd) other=$(cd "$3" && pwd)
+repository=$(cd "$1" && pwd)
+later=$(cd "$2" && pwd)
+other=$(cd "$3" && pwd)
 shift 3
 releases=("$@")
 [ ${#releases[@]} -gt 0 ] || releases=(bullseye bookworm trixie)
-if [ "$(id -u)" -ne 0 ]; then
+if [ "$EUID" -ne 0 ]; then
   echo "apt: skipped: a root to install into needs root"
   exit 77
 fi
@@ -64,6 +66,7 @@ cp -R "$later" "$variants/later"
 # Release took their digests.
 cp -R "$repository" "$variants/changed"
 changed=0
+find "$variants/changed/dists" -path '*/binary-*' -type f -print0 >"$work/indexes"
 while IFS= read -r -d '' index; do
   compressor=none
   if gzip -t "$index" 2>/dev/null; then compressor=gzip; elif xz -t "$index" 2>/dev/null; then compressor=xz; fi
@@ -74,12 +77,13 @@ while IFS= read -r -d '' index; do
     mv "$index.new" "$index"
   fi
   changed=$((changed + 1))
-done < <(find "$variants/changed/dists" -path '*/binary-*' -type f -print0)
+done <"$work/indexes"
 [ "$changed" -gt 0 ] || fail "the repository has no Packages index to change"
 cp -R "$repository" "$variants/unsigned"
 rm -f "$variants/unsigned"/dists/*/InRelease "$variants/unsigned"/dists/*/Release.gpg
 for variant in other-key later; do
-  [ -n "$(find "$variants/$variant/dists" -name InRelease -size +0)" ] || fail "the $variant repository has no InRelease"
+  signed=$(find "$variants/$variant/dists" -name InRelease -size +0)
+  [ -n "$signed" ] || fail "the $variant repository has no InRelease"
 done
 
 # One server for every root: http://127.0.0.1:PORT/RELEASE/ is the link to the variant
@@ -102,9 +106,10 @@ done
 # newer than anything served before: apt asks If-Modified-Since, and a copy as old as
 # what it has would be "not modified".
 serve() {
-  local copy=$work/serve-$1-$2-$SECONDS$RANDOM
+  local copy=$work/serve-$1-$2-$SECONDS$RANDOM now
   cp -R "$variants/$2" "$copy"
-  find "$copy" -exec touch -d "@$(($(date +%s) + ${serial_of[$1]} * 60))" {} +
+  now=$(date +%s)
+  find "$copy" -exec touch -d "@$((now + serial_of[$1] * 60))" {} +
   serial_of[$1]=$((serial_of[$1] + 1))
   ln -sfn "$copy" "$served/$1"
 }
@@ -166,8 +171,10 @@ one_release() {
       fail "$release: the installed gzpeek failed"
     # shellcheck disable=SC2310 # data_line is one && chain
     data_line "$top/examples/input.txt" | cmp -s - "$work/$release.line" ||
-      fail "$release: the installed gzpeek showed: $(cat "$work/$release.line")"
-    echo "apt: $release: the repository installs gzpeek $(version_of gzpeek), which prints the example's line"
+      fail "$release: the installed gzpeek showed: $(<"$work/$release.line")"
+    local installed
+    installed=$(version_of gzpeek)
+    echo "apt: $release: the repository installs gzpeek $installed, which prints the example's line"
   fi
 
   local refused pattern
@@ -184,7 +191,9 @@ one_release() {
     apt_get update --error-on=any || status=$?
     [ "$status" -ne 0 ] || fail "$release: apt took the repository $what"
     grep -qE "$pattern" "$work/$release.out" || { cat "$work/$release.out"; fail "$release: apt refused the repository $what without saying why"; }
-    echo "apt: $release: the repository $what is refused (status $status): $(said)"
+    local why
+    why=$(said)
+    echo "apt: $release: the repository $what is refused (status $status): $why"
   done
 
   serve "$release" later

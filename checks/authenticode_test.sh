@@ -10,7 +10,9 @@
 #
 #   authenticode_test.sh CA DIST [--expired]
 set -eu -o pipefail
-ca=$(realpath "$1") dist=$(cd "$2" && pwd) expired=${3:-}
+ca=$(realpath "$1")
+dist=$(cd "$2" && pwd)
+expired=${3:-}
 version=$(dpkg-parsechangelog -l "$(dirname "$0")/../packaging/changelog" -S Version)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -39,8 +39,9 @@ while read -r package; do
 done <<<"$needed"
 glibc_source=$(find "$dist" -maxdepth 1 -name 'glibc-source_*_all.deb' | head -n 1)
 shipped=$(dpkg-deb -f "$glibc_source" Version)
+listed_glibc=$(awk '$1 == "glibc-source" { print $2 }' "$work/listed")
 grep -qxF "glibc-source $shipped" "$work/listed" ||
-  fail "it lists glibc-source $(awk '$1 == "glibc-source" { print $2 }' "$work/listed"), where the release ships $(basename "$glibc_source")"
+  fail "it lists glibc-source $listed_glibc, where the release ships ${glibc_source##*/}"
 # Every installed package's version, as NAME ARCHITECTURE VERSION; a bare name in the
 # record is this machine's package or one for all architectures, NAME:ARCH another's.
 dpkg-query -W -f '${db:Status-Abbrev} ${Package} ${Architecture} ${Version}\n' |
@@ -54,7 +55,7 @@ awk -v own="$own" '
     else found = ((name " " own) in version) ? version[name " " own] : version[name " all"]
     if (found == "") { print "it lists " name ", which is not installed here"; exit 1 }
     if (found != $2) { print "it lists " name " " $2 ", where " found " is installed"; exit 1 }
-  }' "$work/installed" "$work/listed" >"$work/unlike" || fail "$(cat "$work/unlike")"
+  }' "$work/installed" "$work/listed" >"$work/unlike" || fail "$(<"$work/unlike")"
 
 # names WHERE PACKAGE VERSION: a library of PACKAGE (any architecture's) at VERSION, as
 # WHERE names it, is what the record lists.
@@ -64,9 +65,13 @@ names() {
 }
 sboms=0
 for sbom in "$dist"/*.cdx.json; do
+  # Read whole first: jq's failure stops the check, where a loop fed by it would pass.
+  components=$(jq -r '.components[] | [(.properties[]? | select(.name == "gzpeek:debian-package") | .value), .version] | select(length == 2) | @tsv' "$sbom") ||
+    fail "jq cannot read ${sbom##*/}"
+  [ -n "$components" ] || fail "${sbom##*/} names no library with its Debian package"
   while IFS=$'\t' read -r package library_version; do
-    names "$(basename "$sbom")" "$package" "$library_version"
-  done < <(jq -r '.components[] | [(.properties[]? | select(.name == "gzpeek:debian-package") | .value), .version] | select(length == 2) | @tsv' "$sbom")
+    names "${sbom##*/}" "$package" "$library_version"
+  done <<<"$components"
   sboms=$((sboms + 1))
 done
 notices=0
@@ -81,10 +86,11 @@ for archive in "$dist"/gzpeek-"$version"-win*.zip "$dist"/gzpeek-"$version"-linu
   # Each entry's header, "LIBRARY, from PACKAGE VERSION", underlined with = signs.
   tr -d '\r' <"$work/notices" | awk '/^=+$/ && previous ~ /, from / { n = split(previous, word, " "); print word[n - 1], word[n] }
     { previous = $0 }' >"$work/headers"
-  [ -s "$work/headers" ] || fail "the notices of $(basename "$archive") have no entry"
+  [ -s "$work/headers" ] || fail "the notices of ${archive##*/} have no entry"
   while read -r package library_version; do
-    names "the notices of $(basename "$archive")" "$package" "$library_version"
+    names "the notices of ${archive##*/}" "$package" "$library_version"
   done <"$work/headers"
   notices=$((notices + 1))
 done
-echo "buildinfo: $(wc -l <"$work/listed") packages at their installed versions, every one the build needs; $sboms SBOMs and $notices notices name the versions it lists"
+listed_count=$(wc -l <"$work/listed")
+echo "buildinfo: $listed_count packages at their installed versions, every one the build needs; $sboms SBOMs and $notices notices name the versions it lists"

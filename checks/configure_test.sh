@@ -43,8 +43,9 @@ wait "$on_pid" || on_status=$?
 wait "$off_pid" || off_status=$?
 
 [ "$default_status" -eq 0 ] || { cat "$work/default.log" >&2; fail "the default configure fails without GoogleTest"; }
-# shellcheck disable=SC2310 # said_not_built: one command, no later step to skip
-[ "$(said_not_built default)" -eq 1 ] ||
+# shellcheck disable=SC2311 # said_not_built: one command, no later step to skip
+said=$(said_not_built default)
+[ "$said" -eq 1 ] ||
   { cat "$work/default.log" >&2; fail "the default configure does not say once that the tests are not built"; }
 # In the build folder: CMake 3.18's ctest has no --test-dir.
 tests=$(cd "$work/default" && "$ctest" -N | sed -n 's/^Total Tests: //p')
@@ -56,10 +57,12 @@ fi
 
 [ "$on_status" -ne 0 ] || fail "-DGZPEEK_BUILD_TESTS=ON without GoogleTest configures"
 # CMake wraps its error messages: the words are read across the line breaks.
-grep -q 'GoogleTest was not found: install libgtest-dev' <<<"$(tr -s ' \n' '  ' <"$work/on.log")" ||
+on_words=$(tr -s ' \n' '  ' <"$work/on.log")
+grep -q 'GoogleTest was not found: install libgtest-dev' <<<"$on_words" ||
   { cat "$work/on.log" >&2; fail "-DGZPEEK_BUILD_TESTS=ON fails without naming the package to install"; }
 
 [ "$off_status" -eq 0 ] || { cat "$work/off.log" >&2; fail "-DGZPEEK_BUILD_TESTS=OFF fails"; }
-# shellcheck disable=SC2310 # said_not_built: one command, no later step to skip
-[ "$(said_not_built off)" -eq 0 ] || fail "-DGZPEEK_BUILD_TESTS=OFF still speaks of GoogleTest"
+# shellcheck disable=SC2311 # said_not_built: one command, no later step to skip
+said=$(said_not_built off)
+[ "$said" -eq 0 ] || fail "-DGZPEEK_BUILD_TESTS=OFF still speaks of GoogleTest"
 echo "configure: without GoogleTest, the default builds gzpeek alone and says so once; ON fails naming libgtest-dev; OFF is silent"

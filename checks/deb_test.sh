@@ -25,8 +25,8 @@ fail() {
   exit 1
 }
 
-[ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] ||
-  fail "Architecture is $(dpkg-deb -f "$deb" Architecture), not $architecture"
+said_architecture=$(dpkg-deb -f "$deb" Architecture)
+[ "$said_architecture" = "$architecture" ] || fail "Architecture is $said_architecture, not $architecture"
 dpkg-deb -x "$deb" "$work/root"
 program=$work/root/usr/bin/gzpeek
 # shellcheck disable=SC2310 # machine_fact: each of its steps has its own failure path
@@ -47,7 +47,7 @@ OWN_FLAGS)
 esac
 if command -v lintian >/dev/null; then
   tags=$(lintian --display-info --pedantic --fail-on error,warning,info,pedantic "${suppressed[@]}" \
-    "$deb" 2>"$work/lintian.err") || fail "lintian: ${tags:-$(cat "$work/lintian.err")}"
+    "$deb" 2>"$work/lintian.err") || fail "lintian: ${tags:-$(<"$work/lintian.err")}"
   [ -z "$tags" ] || fail "lintian: $tags"
   echo "deb: $(basename "$deb"): lintian --display-info --pedantic: no tags"
 else
@@ -66,13 +66,16 @@ else
 fi
 
 # apt resolves the package's Depends where dpkg takes its architecture.
-if [ "$architecture" = "$(dpkg --print-architecture)" ] ||
-  dpkg --print-foreign-architectures | grep -qx "$architecture"; then
-  apt-get install -s "$(realpath "$deb")" >"$work/apt" 2>&1 ||
+own=$(dpkg --print-architecture)
+foreign=$(dpkg --print-foreign-architectures)
+if [ "$architecture" = "$own" ] || grep -qx "$architecture" <<<"$foreign"; then
+  path=$(realpath "$deb")
+  apt-get install -s "$path" >"$work/apt" 2>&1 ||
     { cat "$work/apt"; fail "apt cannot install it"; }
   grep -qE "^Conf gzpeek(:$architecture)? " "$work/apt" ||
     { cat "$work/apt"; fail "apt's simulated install does not set it up"; }
-  echo "deb: $(basename "$deb"): apt-get install -s resolves $(dpkg-deb -f "$deb" Depends)"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "deb: ${deb##*/}: apt-get install -s resolves $depends"
 else
   skipped "deb:apt-$architecture" "dpkg does not take $architecture here (dpkg --add-architecture): apt's install not tried"
 fi

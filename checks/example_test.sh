@@ -42,4 +42,5 @@ if [ ${#wrong[@]} -ne 0 ]; then
   echo "--- stderr"; cat "$work/stderr"
   exit 1
 fi
-echo "example: status 0, $(wc -c <"$work/stdout") bytes as expected"
+bytes=$(wc -c <"$work/stdout")
+echo "example: status 0, $bytes bytes as expected"

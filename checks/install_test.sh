@@ -21,8 +21,8 @@ fail() {
 manifest_before=$(cat "$build/install_manifest.txt" 2>/dev/null || echo none)
 stage=$work/stage
 install_tree "$build" "$stage" >/dev/null
-[ "$(cat "$build/install_manifest.txt" 2>/dev/null || echo none)" = "$manifest_before" ] ||
-  fail "installing the tree changed $build/install_manifest.txt"
+manifest_after=$(cat "$build/install_manifest.txt" 2>/dev/null || echo none)
+[ "$manifest_after" = "$manifest_before" ] || fail "installing the tree changed $build/install_manifest.txt"
 crlf=()
 [ "${1:-}" = --crlf ] && crlf=(--crlf) && shift
 if [ ${#crlf[@]} -eq 0 ]; then
@@ -56,7 +56,10 @@ if [ -f "$readme" ]; then
   done <<<"$links"
 fi
 "$here/example_test.sh" "${crlf[@]}" "$program" "$@"
-echo "install: $(installed_files "$kind" | wc -l) files in place"
+# shellcheck disable=SC2311 # installed_files: one case: it only prints
+listed=$(installed_files "$kind")
+mapfile -t installed <<<"$listed"
+echo "install: ${#installed[@]} files in place"
 if [ -n "$skipped" ]; then
   echo "install: skipped the manual page's check: $skipped"
   exit 77

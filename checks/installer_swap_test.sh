@@ -26,7 +26,9 @@ fail() {
 }
 declare -A folder_of=([win32]='C:\Program Files (x86)\gzpeek' [win64]='C:\Program Files\gzpeek')
 install() {
-  "$wine" msiexec /i "$(winepath -w "${msi_of[$1]}")" /qn /l*v "$work/msiexec-$1.log" ||
+  local msi
+  msi=$(winepath -w "${msi_of[$1]}")
+  "$wine" msiexec /i "$msi" /qn /l*v "$work/msiexec-$1.log" ||
     fail "installing the $1 MSI failed (status $?)"
   wineserver -w
 }
@@ -56,7 +58,7 @@ for order in "win32 win64" "win64 win32"; do
   # stops its search at an empty PATH element, which Windows' skips: the run by name
   # drops it first.
   shown=$(cd "$work/anywhere" && "$wine" cmd /c 'set PATH=%PATH:;;=;%&& gzpeek')
-  [ "$shown" = "$expected" ] || fail "$first, then $second: cmd /c gzpeek showed $(od -c <<<"$shown")"
+  [ "$shown" = "$expected" ] || fail "$first, then $second: cmd /c gzpeek showed ${shown@Q}"
   wineserver -k 2>/dev/null || true
   echo "installer swap: $first, then $second: one gzpeek ($second), one PATH entry, runs by name"
 done

@@ -40,10 +40,12 @@ for v in "$version" "$higher"; do
 done
 
 "$here/../scripts/lib/wine-prefix.sh" "$pristine" "$WINEPREFIX"
-# Every msiexec exit code is Windows' own; Wine's Unix exit status keeps its low byte.
+# msiexec ACTION MSI: the MSI at that Unix path, quietly, with a log. Every msiexec
+# exit code is Windows' own; Wine's Unix exit status keeps its low byte.
 msiexec() {
-  local status=0
-  "$wine" msiexec "$@" /qn /l*v "$work/msiexec.log" || status=$?
+  local status=0 msi
+  msi=$(winepath -w "$2") || return 1
+  "$wine" msiexec "$1" "$msi" /qn /l*v "$work/msiexec.log" || status=$?
   wineserver -w
   return "$status"
 }
@@ -57,39 +59,44 @@ by_name() {
 
 echo "installer: msiexec /i gzpeek-$version.msi /qn"
 # shellcheck disable=SC2310 # msiexec returns Windows' status, checked here
-msiexec /i "$(winepath -w "$work/gzpeek-$version.msi")" || fail "installing failed (status $?)"
+msiexec /i "$work/gzpeek-$version.msi" || fail "installing failed (status $?)"
 for file in gzpeek.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
   cmp "$folder/$file" "$work/stage-$version/$file" || fail "$file is not installed in $folder"
 done
-# shellcheck disable=SC2310 # system_path: one command, no later step to skip
-[ "$(system_path)" = "$path_before;C:\\Program Files\\gzpeek\\" ] ||
-  fail "the system PATH is $(system_path), not the earlier one with the folder at its end"
+path_now=$(system_path)
+[ "$path_now" = "$path_before;C:\\Program Files\\gzpeek\\" ] ||
+  fail "the system PATH is $path_now, not the earlier one with the folder at its end"
 # shellcheck disable=SC2310 # one_installed: a predicate that says why it fails
 why=$(one_installed) || fail "listed as installed: $why"
 "$here/example_test.sh" --crlf "$folder/gzpeek.exe" "$wine" >/dev/null
 expected=$(cd "$work/anywhere" && "$wine" "$folder/gzpeek.exe" | od -c)
 [[ $expected == *'\r  \n'* ]] || fail "gzpeek.exe wrote no CR LF: $expected"
-# shellcheck disable=SC2310 # by_name: one command, no later step to skip
-[ "$(by_name | od -c)" = "$expected" ] || fail "a new cmd /c gzpeek printed $(by_name | od -c)"
+shown=$(by_name | od -c)
+[ "$shown" = "$expected" ] || fail "a new cmd /c gzpeek printed $shown"
 
 echo "installer: msiexec /x, then nothing is left"
 # shellcheck disable=SC2310 # msiexec returns Windows' status, checked here
-msiexec /x "$(winepath -w "$work/gzpeek-$version.msi")" || fail "uninstalling failed (status $?)"
-[ ! -e "$folder" ] || fail "$folder is still there: $(ls -A "$folder")"
+msiexec /x "$work/gzpeek-$version.msi" || fail "uninstalling failed (status $?)"
+if [ -e "$folder" ]; then
+  left=$(ls -A "$folder")
+  fail "$folder is still there: $left"
+fi
 # Wine's msi leaves the separator of an appended part behind; Windows does not.
 after=$(system_path)
 [ "$after" = "$path_before" ] || [ "$after" = "$path_before;" ] ||
   fail "the system PATH is $after after uninstalling, not $path_before"
 listed=$(installed)
 [ -z "$listed" ] || fail "still listed as installed: $listed"
+# Nothing to run by name: cmd fails, and what it prints is the point, not its status.
 # shellcheck disable=SC2310 # by_name: one command, no later step to skip
-[ -z "$(by_name)" ] || fail "gzpeek still runs by name: $(by_name)"
+shown=$(by_name) || true
+[ -z "$shown" ] || fail "gzpeek still runs by name: $shown"
 
 echo "installer: $version, then $higher over it, then $version again"
 # shellcheck disable=SC2310 # msiexec returns Windows' status, checked here
-msiexec /i "$(winepath -w "$work/gzpeek-$version.msi")" || fail "installing again failed (status $?)"
+msiexec /i "$work/gzpeek-$version.msi" || fail "installing again failed (status $?)"
 # shellcheck disable=SC2310 # msiexec returns Windows' status, checked here
-msiexec /i "$(winepath -w "$work/gzpeek-$higher.msi")" || fail "upgrading failed (status $?)"
+msiexec /i "$work/gzpeek-$higher.msi" || fail "upgrading failed (status $?)"
 cmp "$folder/gzpeek.exe" "$work/stage-$higher/gzpeek.exe" || fail "the upgrade left the old gzpeek.exe"
 # shellcheck disable=SC2310 # one_installed: a predicate that says why it fails
 why=$(one_installed) || fail "after the upgrade, listed as installed: $why"
@@ -99,14 +106,14 @@ others=${path//"$entry"/}
 [ $(((${#path} - ${#others}) / ${#entry})) -eq 1 ] || fail "after the upgrade the system PATH is $path"
 status=0
 # shellcheck disable=SC2310 # msiexec returns Windows' status, checked here
-msiexec /i "$(winepath -w "$work/gzpeek-$version.msi")" || status=$?
+msiexec /i "$work/gzpeek-$version.msi" || status=$?
 [ "$status" -ne 0 ] || fail "installing $version over $higher was not refused"
 cmp "$folder/gzpeek.exe" "$work/stage-$higher/gzpeek.exe" || fail "the refused downgrade changed gzpeek.exe"
 conditions=$(msiinfo export "$work/gzpeek-$version.msi" LaunchCondition)
 [[ $conditions == *"A newer version of gzpeek is already installed"* ]] ||
   fail "the package has no message for a refused downgrade: $conditions"
 # shellcheck disable=SC2310 # msiexec returns Windows' status, checked here
-msiexec /x "$(winepath -w "$work/gzpeek-$higher.msi")" || fail "uninstalling $higher failed (status $?)"
+msiexec /x "$work/gzpeek-$higher.msi" || fail "uninstalling $higher failed (status $?)"
 [ ! -e "$folder" ] || fail "uninstalling $higher left $folder behind"
 listed=$(installed)
 [ -z "$listed" ] || fail "uninstalling $higher left it listed: $listed"

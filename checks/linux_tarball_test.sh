@@ -75,7 +75,8 @@ headers=$(readelf -lW "$program")
 ! grep -q 'INTERP' <<<"$headers" || fail "its gzpeek asks for a program interpreter"
 grep -q 'GNU_RELRO' <<<"$headers" || fail "its gzpeek has no RELRO segment"
 dynamic=$(readelf -dW "$program")
-! grep -q '(NEEDED)' <<<"$dynamic" || fail "its gzpeek needs $(grep '(NEEDED)' <<<"$dynamic" | tr -s ' ')"
+needed=$(grep '(NEEDED)' <<<"$dynamic" | tr -s ' ') || true
+[ -z "$needed" ] || fail "its gzpeek needs $needed"
 if [ "$pie" = yes ]; then
   grep -qE '\(FLAGS\).*BIND_NOW' <<<"$dynamic" || fail "its gzpeek is PIE without immediate binding"
 fi
@@ -106,11 +107,13 @@ grep -q "with Linux $kernel or later" "$top/README" || fail "the README does not
 
 # One glibc, the security-updated multiarch one, and its source beside it.
 source_version=$(dpkg-deb -f "$glibc_source" Version)
-[ "$(dpkg-deb -f "$glibc_source" Package)" = glibc-source ] || fail "$glibc_source is not glibc-source"
+source_package=$(dpkg-deb -f "$glibc_source" Package)
+[ "$source_package" = glibc-source ] || fail "$glibc_source is not glibc-source"
 served=$(apt-cache show "glibc-source=$source_version" 2>/dev/null | sed -n 's/^SHA256: //p' | head -n 1)
 [ -n "$served" ] || fail "apt knows no glibc-source $source_version"
-[ "$(sha256sum <"$glibc_source" | cut -d' ' -f1)" = "$served" ] ||
-  fail "$(basename "$glibc_source") is not the package apt's index names (SHA256 $served)"
+source_digest=$(sha256sum <"$glibc_source" | cut -d' ' -f1)
+[ "$source_digest" = "$served" ] ||
+  fail "${glibc_source##*/} is not the package apt's index names (SHA256 $served)"
 # The packages (PACKAGE:ARCH where multiarch) that hold the files named on standard
 # input, in one dpkg call; the build's own files belong to none.
 owners() {
@@ -140,10 +143,11 @@ if [ -n "$qemu" ]; then
   "$sources/checks/example_test.sh" "$program" env -i "$emulator" -L "$work/empty" ||
     fail "under env -i $qemu -L EMPTY, it does not print the example's line"
   echo "tarball: $name: prints the example's line under env -i $qemu -L EMPTY"
-elif [ "$(id -u)" -eq 0 ]; then
+elif [ "$EUID" -eq 0 ]; then
   # The root holds gzpeek and the input; chroot starts gzpeek in its top folder.
   cp "$program" "$sources/examples/input.txt.gz" "$work/empty/"
-  "$sources/checks/example_test.sh" /gzpeek env -i "$(command -v chroot)" "$work/empty" ||
+  chroot=$(command -v chroot)
+  "$sources/checks/example_test.sh" /gzpeek env -i "$chroot" "$work/empty" ||
     fail "in an empty chroot under env -i, it does not print the example's line"
   rm "$work/empty/gzpeek" "$work/empty/input.txt.gz"
   echo "tarball: $name: prints the example's line in an empty chroot under env -i"
@@ -169,11 +173,13 @@ if [ -n "$driver" ]; then
   totals=$(grep -E '^\[  PASSED  \]|^\[  SKIPPED \] [0-9]' "$work/e2e.log" | tr -s ' ' | sed 's/, listed below://' | paste -sd ' ')
   echo "tarball: $name: end-to-end: $totals"
 fi
-if [ -n "$source_tarball" ] && [ "$architecture" = "$(dpkg --print-architecture)" ]; then
+own=$(dpkg --print-architecture)
+if [ -n "$source_tarball" ] && [ "$architecture" = "$own" ]; then
   multiarch=$(dpkg-architecture -a "$architecture" -qDEB_HOST_MULTIARCH 2>/dev/null)
   # A glibc of its own: libc6-dev's start-up files, archives and headers, in the layout
   # of glibc's own install.
   glibc=$work/other-glibc
+  libc_files=$(dpkg -L "libc6-dev:$architecture")
   while read -r file; do
     [ -f "$file" ] || continue
     case "$file" in
@@ -184,7 +190,7 @@ if [ -n "$source_tarball" ] && [ "$architecture" = "$(dpkg --print-architecture)
     esac
     mkdir -p "$(dirname "$target")"
     cp "$file" "$target"
-  done < <(dpkg -L "libc6-dev:$architecture")
+  done <<<"$libc_files"
   # The notices' steps, from unpacking the source tarball to the build.
   steps=$(sed -n '/^  tar -xzf gzpeek-/,/^  cmake --build build$/p' "$top/THIRD-PARTY-NOTICES")
   [ -n "$steps" ] || fail "the notices give no steps to relink gzpeek"
@@ -200,4 +206,5 @@ if [ -n "$source_tarball" ] && [ "$architecture" = "$(dpkg --print-architecture)
   "$sources/checks/example_test.sh" "$relinked" || fail "the relinked gzpeek does not print the example's line"
   echo "tarball: $name: the notices' steps relink gzpeek against another glibc"
 fi
-echo "tarball: $name: $(stat -c %s "$tarball") bytes; ABI tag Linux $kernel; $file_line"
+size=$(stat -c %s "$tarball")
+echo "tarball: $name: $size bytes; ABI tag Linux $kernel; $file_line"

@@ -67,10 +67,18 @@ while read -r input; do
   [ -e "$input" ] || fail "the link input $input does not exist"
   inputs+=("$(realpath -e "$input")")
 done <<<"$loaded"
-mapfile -t inputs < <(printf '%s\n' "${inputs[@]}" | LC_ALL=C sort -u)
+sorted=$(printf '%s\n' "${inputs[@]}" | LC_ALL=C sort -u)
+mapfile -t inputs <<<"$sorted"
 
 entry_of() {
   notices_entry "$notices" "$1"
+}
+
+# fail_missing HEADER PACKAGE MISSING: the entry lacks lines of the copyright file.
+fail_missing() {
+  local first
+  first=$(head -n 3 <<<"$3")
+  fail "the entry $1 lacks these lines of $2's copyright file: $first"
 }
 
 # Each input under an entry "LIBRARY, from PACKAGE VERSION" of its package.
@@ -81,12 +89,15 @@ for input in "${inputs[@]}"; do
   instance=${instance%%,*}
   package=${instance%%:*}  # of a multiarch package, the name without :ARCH
   suffix=", from $package $(dpkg-query -W -f='${Version}' "$instance")"
-  mapfile -t headers < <(awk -v suffix="$suffix" '
+  matching=$(awk -v suffix="$suffix" '
     length($0) > length(suffix) && substr($0, length($0) - length(suffix) + 1) == suffix' "$notices")
+  mapfile -t headers <<<"$matching"
   found=
   for header in "${headers[@]}"; do
-    # shellcheck disable=SC2310 # entry_of: one command, no later step to skip
-    if [[ $'\n'$(entry_of "$header")$'\n' == *$'\n'"  $input"$'\n'* ]]; then
+    [ -n "$header" ] || continue
+    # shellcheck disable=SC2311 # entry_of: one command, no later step to skip
+    entry=$(entry_of "$header")
+    if [[ $'\n'$entry$'\n' == *$'\n'"  $input"$'\n'* ]]; then
       found=$header
       break
     fi
@@ -98,7 +109,8 @@ done
 for header in "${!package_of_header[@]}"; do
   package=${package_of_header[$header]}
   entry=$(entry_of "$header")
-  mapfile -t files < <(sed -n 's/^  \(\/.*\)$/\1/p' <<<"$entry")
+  listed=$(sed -n 's/^  \(\/.*\)$/\1/p' <<<"$entry")
+  mapfile -t files <<<"$listed"
   if [[ $entry =~ the\ same\ as\ for\ (.+)\ above\. ]]; then
     other=${BASH_REMATCH[1]}
     other_header=$(grep -m 1 -F "$other, from " "$notices") || fail "$header points to $other, which has no entry"
@@ -110,13 +122,14 @@ for header in "${!package_of_header[@]}"; do
   fi
   copyright=/usr/share/doc/$package/copyright
   if head -n 1 "$copyright" | grep -q '^Format: '; then
-    mapfile -t folders < <(library_folders "$package" "${files[@]}")
+    # shellcheck disable=SC2311 # library_folders: each of its steps has its own failure path
+    listed=$(library_folders "$package" "${files[@]}")
+    mapfile -t folders <<<"$listed"
     required=$(applying_lines "$copyright" "${folders[@]}")
     [ -n "$required" ] || fail "no stanza of $copyright applies to $header"
     missing=$(grep -F -x -v -f <(printf '%s\n' "$entry") <<<"$required") || [ $? -eq 1 ] ||
       fail "grep failed on the entry $header"
-    [ -z "$missing" ] ||
-      fail "the entry $header lacks these lines of $package's copyright file: $(head -n 3 <<<"$missing")"
+    [ -z "$missing" ] || fail_missing "$header" "$package" "$missing"
   elif grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$copyright"; then
     statement=$(grep -m 1 '^GCC is Copyright' "$copyright")
     [[ $entry == *"$statement"* ]] || fail "the entry $header lacks GCC's copyright statement ($package)"
@@ -129,18 +142,20 @@ for header in "${!package_of_header[@]}"; do
       "$copyright" | grep -v '^[[:space:]]*$')
     missing=$(grep -F -x -v -f <(printf '%s\n' "$entry") <<<"$required") || [ $? -eq 1 ] ||
       fail "grep failed on the entry $header"
-    [ -z "$missing" ] || fail "the entry $header lacks these lines of $package's copyright file: $(head -n 3 <<<"$missing")"
+    [ -z "$missing" ] || fail_missing "$header" "$package" "$missing"
   fi
 done
 
 # Nothing points to a file that Windows lacks; what is pointed to is in the file.
-! grep -q '/usr/share/' "$notices" || fail "it points to $(grep -o '/usr/share/[^ '"'"']*' "$notices" | head -n 1)"
+pointer=$(grep -m 1 -o '/usr/share/[^ '"'"']*' "$notices") || pointer=''
+[ -z "$pointer" ] || fail "it points to $pointer"
 referred=$(grep -o 'the text "[^"]*" at the end of this file' "$notices" | cut -d'"' -f2 | LC_ALL=C sort -u)
 for name in $referred; do
   heading=$(grep -m 1 -E "^----- (.* = )?$name( = .*)? -----$" "$notices") ||
     fail "it refers to the text \"$name\", which it does not hold"
   text=$(</usr/share/common-licenses/"$name")
-  [[ $(awk -v heading="$heading" 'found && /^----- .* -----$/ { exit } found { print } $0 == heading { found = 1 }' "$notices") == *"$text"* ]] ||
+  held=$(awk -v heading="$heading" 'found && /^----- .* -----$/ { exit } found { print } $0 == heading { found = 1 }' "$notices")
+  [[ $held == *"$text"* ]] ||
     fail "its text \"$name\" is not /usr/share/common-licenses/$name in full"
 done
 
@@ -158,8 +173,9 @@ glibc_header=$(grep -m 1 -E '^glibc, from libc6-dev[^ ]* [^ ]+$' "$notices") || 
 if [ -n "$glibc_header" ]; then
   [ -n "$glibc_source" ] || fail "glibc is built in, but no glibc-source package was given to hold it to"
   glibc_version=${glibc_header##* }
-  [ "$(dpkg-deb -f "$glibc_source" Package Version)" = "Package: glibc-source
-Version: $glibc_version" ] || fail "$(basename "$glibc_source") is not glibc-source $glibc_version, the glibc linked"
+  said=$(dpkg-deb -f "$glibc_source" Package Version)
+  [ "$said" = "Package: glibc-source
+Version: $glibc_version" ] || fail "${glibc_source##*/} is not glibc-source $glibc_version, the glibc linked"
   entry=$(entry_of "$glibc_header")
   name=$(basename "$glibc_source")
   for line in "glibc's complete source:" "$name, in the same gzpeek release as this" \
@@ -173,4 +189,4 @@ Version: $glibc_version" ] || fail "$(basename "$glibc_source") is not glibc-sou
 fi
 source_note=''
 [ -z "$glibc_header" ] || source_note="; glibc's source: $(basename "$glibc_source")"
-echo "notices: all ${#inputs[@]} toolchain inputs of the link are in ${#package_of_header[@]} entries, each with the terms that apply; full texts: $(tr '\n' ' ' <<<"$referred")$source_note"
+echo "notices: all ${#inputs[@]} toolchain inputs of the link are in ${#package_of_header[@]} entries, each with the terms that apply; full texts: ${referred//$'\n'/ }$source_note"

@@ -20,12 +20,15 @@ same() {
   said=$(tr ' ' '\n' <<<"$words" | sed '/^$/d' | LC_ALL=C sort)
   expected=$(LC_ALL=C sort <<<"$listed")
   if [ "$said" != "$expected" ]; then
-    echo "packages: $where names $(tr '\n' ' ' <<<"$said")but $purpose in scripts/lib/packages.txt is $(tr '\n' ' ' <<<"$expected")" >&2
-    echo "  only in $where: $(LC_ALL=C comm -23 <(echo "$said") <(echo "$expected") | tr '\n' ' ')" >&2
-    echo "  only in packages.txt: $(LC_ALL=C comm -13 <(echo "$said") <(echo "$expected") | tr '\n' ' ')" >&2
+    local only_said only_listed
+    only_said=$(LC_ALL=C comm -23 <(echo "$said") <(echo "$expected"))
+    only_listed=$(LC_ALL=C comm -13 <(echo "$said") <(echo "$expected"))
+    echo "packages: $where names ${said//$'\n'/ } but $purpose in scripts/lib/packages.txt is ${expected//$'\n'/ }" >&2
+    echo "  only in $where: ${only_said//$'\n'/ }" >&2
+    echo "  only in packages.txt: ${only_listed//$'\n'/ }" >&2
     status=1
   else
-    echo "packages: $where names the $purpose packages: $(tr '\n' ' ' <<<"$said")"
+    echo "packages: $where names the $purpose packages: ${said//$'\n'/ }"
   fi
 }
 
@@ -46,6 +49,6 @@ same "README.md's words on Clang" build-clang "$clang"
 # The one apt line of CONTRIBUTING.md's quick loop.
 line=$(grep -E '^(sudo )?apt(-get)? install ' "$source_dir/CONTRIBUTING.md") ||
   { echo "packages: CONTRIBUTING.md has no apt install line" >&2; exit 1; }
-[ "$(wc -l <<<"$line")" -eq 1 ] || { echo "packages: CONTRIBUTING.md has several apt lines: $line" >&2; exit 1; }
-same "CONTRIBUTING.md's apt line" quick-loop "$(sed -E 's/^.*install //' <<<"$line")"
+[[ $line != *$'\n'* ]] || { echo "packages: CONTRIBUTING.md has several apt lines: $line" >&2; exit 1; }
+same "CONTRIBUTING.md's apt line" quick-loop "${line##*install }"
 exit "$status"

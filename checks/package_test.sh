@@ -54,10 +54,11 @@ DEB)
     LC_ALL=C sort)
   expected=$(installed_files linux | LC_ALL=C sort)
   [ "$contents" = "$expected" ] ||
-    fail "the .deb holds $(tr '\n' ' ' <<<"$contents"), not $(tr '\n' ' ' <<<"$expected")"
-  [ "$(dpkg-deb -f "$deb" Package)" = gzpeek ] || fail "wrong Package"
-  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
-  [ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] || fail "Architecture is not $architecture"
+    fail "the .deb holds ${contents//$'\n'/ }, not ${expected//$'\n'/ }"
+  fields=$(dpkg-deb -f "$deb" Package Version Architecture)
+  [[ $'\n'$fields$'\n' == *$'\nPackage: gzpeek\n'* ]] || fail "wrong Package"
+  [[ $'\n'$fields$'\n' == *$'\n'"Version: $version"$'\n'* ]] || fail "Version is not $version"
+  [[ $'\n'$fields$'\n' == *$'\n'"Architecture: $architecture"$'\n'* ]] || fail "Architecture is not $architecture"
   depends=$(dpkg-deb -f "$deb" Depends)
   [[ "$depends" == *zlib1g* ]] || fail "Depends lacks zlib1g: $depends"
   copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/gzpeek/copyright)
@@ -92,7 +93,7 @@ ZIP)
   listing=$(cd "$work" && find "gzpeek-$version-$system" | LC_ALL=C sort)
   expected=$( (echo "gzpeek-$version-$system" && installed_files windows |
     sed "s|^|gzpeek-$version-$system/|") | LC_ALL=C sort)
-  [ "$listing" = "$expected" ] || fail "the .zip holds $(tr '\n' ' ' <<<"$listing")"
+  [ "$listing" = "$expected" ] || fail "the .zip holds ${listing//$'\n'/ }"
   for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
     [ -s "$top/$text" ] || fail "$text is empty"
     ! grep -q $'[^\r]$\|^$' "$top/$text" || fail "$text has a line that does not end in CR LF"

@@ -29,7 +29,8 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # hardening feature (CMake has no CPPFLAGS); -z now among them shows that they reached
 # the link.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-packager_cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+packager_cppflags=$(dpkg-buildflags --get CPPFLAGS)
+packager_cxxflags="$packager_cppflags $(dpkg-buildflags --get CXXFLAGS)"
 packager_ldflags=$(dpkg-buildflags --get LDFLAGS)
 
 # packager_build NAME COMPILER [CMAKE_ARGUMENT...]
@@ -53,8 +54,8 @@ packager_build() {
     ctest --test-dir "$build" -j "$jobs" -LE large-memory --output-on-failure >"$work/$name-ctest.log" 2>&1 ||
       { tail -n 60 "$work/$name-ctest.log" >&2; fail "$name: the tests failed"; }
     grep -E 'tests passed' "$work/$name-ctest.log" | sed "s/^/packager: $name: /"
-    # The tests leave the record of the packager's install as it was.
     ctest_skips "packager-$name" "$work/$name-ctest.log"
+    # The tests leave the record of the packager's install as it was.
     cmp -s "$build/install_manifest.txt" "$work/$name-manifest" ||
       fail "$name: the tests rewrote install_manifest.txt"
   fi

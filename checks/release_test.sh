@@ -86,7 +86,8 @@ certificate publisher $((epoch - 86400)) 3650 codeSigning
 certificate server $((epoch - 86400)) 365 serverAuth
 certificate newer $((epoch + 86400)) 365 codeSigning
 certificate expired $((epoch - 3 * 86400)) 1 codeSigning
-certificate elliptic $((epoch - 86400)) 365 codeSigning ec:<(openssl ecparam -name prime256v1)
+openssl ecparam -name prime256v1 -out "$pki/prime256v1.pem"
+certificate elliptic $((epoch - 86400)) 365 codeSigning "ec:$pki/prime256v1.pem"
 certificate pss $((epoch - 86400)) 365 codeSigning rsa-pss
 # Valid for a day up to a second after the release's time stamp: expired by the time
 # its release is checked, which its time stamps must outlive.
@@ -127,16 +128,20 @@ refuse() {
   shift 2
   env "$@" "$first/packaging/release.sh" >"$scratch/refused.log" 2>&1 || status=$?
   [ "$status" -ne 0 ] || fail "a release signed by $what went through"
-  if [ "$(grep -c '^release: .* cannot sign: ' "$scratch/refused.log")" -ne 1 ] ||
+  local refusals
+  refusals=$(grep -c '^release: .* cannot sign: ' "$scratch/refused.log") || true
+  if [ "$refusals" -ne 1 ] ||
     ! grep -qF "$said" "$scratch/refused.log"; then
     cat "$scratch/refused.log"
     fail "$what does not stop the release with one line that says so"
   fi
 }
+newer_key=$(test_key newer $((epoch + 86400)) never)
+expired_key=$(test_key expired $((epoch - 3 * 86400)) 1d)
 refuse "an OpenPGP key made after the release's time stamp" "was made after SOURCE_DATE_EPOCH" \
-  GZPEEK_GPG_KEY="$(test_key newer $((epoch + 86400)) never)"
+  GZPEEK_GPG_KEY="$newer_key"
 refuse "an OpenPGP key expired by then" "had expired by SOURCE_DATE_EPOCH" \
-  GZPEEK_GPG_KEY="$(test_key expired $((epoch - 3 * 86400)) 1d)"
+  GZPEEK_GPG_KEY="$expired_key"
 for refused in "server:is not for code signing" "newer:is valid only after SOURCE_DATE_EPOCH" \
   "expired:had expired by SOURCE_DATE_EPOCH" "elliptic:is not an RSA key" "pss:is an RSA-PSS key"; do
   name=${refused%%:*}
@@ -182,13 +187,14 @@ export GZPEEK_GPG_KEY=$release_key GZPEEK_AUTHENTICODE_CERT=$pki/publisher-rever
   GZPEEK_AUTHENTICODE_KEY=$pki/publisher.key GZPEEK_TIMESTAMP_URL=none
 mkdir "$scratch/keyless"
 for tool in cmake cpack; do
+  tool_path=$(command -v "$tool")
   cat >"$scratch/keyless/$tool" <<KEYLESS
 #!/bin/sh
 if env | grep -qE '^(GZPEEK_(GPG_KEY|AUTHENTICODE_CERT|AUTHENTICODE_KEY|PKCS11_MODULE|PKCS11_PIN_FILE|TIMESTAMP_URL)|GNUPGHOME)='; then
   echo "release test: $tool was run with the signing settings in its environment" >&2
   exit 1
 fi
-exec $(command -v "$tool") "\$@"
+exec "$tool_path" "\$@"
 KEYLESS
   chmod +x "$scratch/keyless/$tool"
 done
@@ -203,7 +209,8 @@ grep -q "^release: gzpeek.exe and the MSIs will be signed for CN = gzpeek publis
 version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 tarball=gzpeek-$version.tar.gz
 # A .deb and a Linux tarball for each machine that the release ships.
-mapfile -t shipped < <(machines --shipped)
+shipped_list=$(machines --shipped)
+mapfile -t shipped <<<"$shipped_list"
 debs=() linux_tarballs=()
 for architecture in "${shipped[@]}"; do
   debs+=("gzpeek_${version}_$architecture.deb")
@@ -216,9 +223,9 @@ expected=$(printf '%s\n' SHA256SUMS SHA256SUMS.sig gzpeek-release-key.gpg apt "g
   "gzpeek-$version.tar.gz" "${debs[@]}" "${debs[@]/%/.cdx.json}" \
   "${linux_tarballs[@]}" "${linux_tarballs[@]/%/.cdx.json}" "$glibc_source" \
   "gzpeek-$version-win32.zip.cdx.json" "gzpeek-$version-win64.zip.cdx.json" \
-  "gzpeek_${version}_$(dpkg --print-architecture).buildinfo" | LC_ALL=C sort)
+  "gzpeek_${version}_$own.buildinfo" | LC_ALL=C sort)
 held=$(cd "$first/dist" && printf '%s\n' * | LC_ALL=C sort)
-[ "$held" = "$expected" ] || fail "dist/ holds $(tr '\n' ' ' <<<"$held"), not $(tr '\n' ' ' <<<"$expected")"
+[ "$held" = "$expected" ] || fail "dist/ holds ${held//$'\n'/ }, not ${expected//$'\n'/ }"
 # The apt repository in apt's usual layout: the .debs in pool/; dists/stable/ with
 # Release, signed twice over, and for each machine shipped its index, plain and
 # compressed two ways, each kept by its SHA-256 as well; and nothing else.
@@ -230,14 +237,16 @@ expected_apt=$(
       index=$suite/main/binary-$architecture
       for packages in Packages Packages.gz Packages.xz; do
         echo "$index/$packages"
-        [ ! -f "$first/dist/$index/$packages" ] ||
-          echo "$index/by-hash/SHA256/$(sha256sum <"$first/dist/$index/$packages" | cut -d' ' -f1)"
+        if [ -f "$first/dist/$index/$packages" ]; then
+          digest=$(sha256sum <"$first/dist/$index/$packages" | cut -d' ' -f1)
+          echo "$index/by-hash/SHA256/$digest"
+        fi
       done
     done
   } | LC_ALL=C sort
 )
 held=$(cd "$first/dist" && find apt -type f | LC_ALL=C sort)
-[ "$held" = "$expected_apt" ] || fail "dist/apt holds $(tr '\n' ' ' <<<"$held"), not $(tr '\n' ' ' <<<"$expected_apt")"
+[ "$held" = "$expected_apt" ] || fail "dist/apt holds ${held//$'\n'/ }, not ${expected_apt//$'\n'/ }"
 for deb in "${debs[@]}"; do
   cmp -s "$first/dist/$deb" "$first/dist/apt/pool/main/g/gzpeek/$deb" || fail "apt/pool/main/g/gzpeek/$deb is not the release's $deb"
 done
@@ -260,7 +269,7 @@ rebuild_chain() {
   (cd "$top" && scripts/run-example.sh) >"$scratch/example" || fail "the quick start fails in the tarball"
   # shellcheck disable=SC2310 # data_line is one && chain
   data_line examples/input.txt | cmp -s - "$scratch/example" ||
-    fail "the quick start showed: $(cat "$scratch/example")"
+    fail "the quick start showed: $(<"$scratch/example")"
   # The same key on the token, and the chain in its usual order: the same bytes.
   GZPEEK_AUTHENTICODE_CERT=$pki/publisher.pem GZPEEK_AUTHENTICODE_KEY=$token_key \
     GZPEEK_PKCS11_MODULE=$token_module GZPEEK_PKCS11_PIN_FILE=$scratch/pin \
@@ -277,13 +286,13 @@ rebuild_chain() {
   done
   cmp "$first/dist/SHA256SUMS" "$top/dist/SHA256SUMS" || fail "SHA256SUMS differs"
   (cd "$top/dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
-  echo "release test: $(tr '\n' ' ' <<<"$expected"): the same bytes from both builds"
+  echo "release test: ${expected//$'\n'/ }: the same bytes from both builds"
 
   # What a rebuilder varies: Debian's reprotest builds the tarball once more, with every
   # variation it has that runs here (time zone, locale, user, host name, kernel
   # version, file order, build folder, PATH, home, time, umask, CPUs, ASLR, environment).
   variations=+all
-  if [ "$(id -u)" -eq 0 ]; then
+  if [ "$EUID" -eq 0 ]; then
     # A user of its own for the second build, made once.
     id -u gzpeek-rebuild >/dev/null 2>&1 ||
       useradd --system --user-group --no-create-home --shell /usr/sbin/nologin gzpeek-rebuild
@@ -311,7 +320,7 @@ SHIM
   # /dev/fuse (mode 600 where no udev set it up), the variation cannot run.
   mkdir "$scratch/fuse-from" "$scratch/fuse-to"
   mounter=()
-  if [ "$(id -u)" -eq 0 ]; then
+  if [ "$EUID" -eq 0 ]; then
     chown gzpeek-rebuild: "$scratch/fuse-from" "$scratch/fuse-to"
     mounter=(setpriv --reuid=gzpeek-rebuild --regid=gzpeek-rebuild --clear-groups)
   fi
@@ -382,17 +391,19 @@ artifact_checks() {
     msiextract -C "$scratch/msi-$system" "$first/dist/gzpeek-$version-$system.msi" >/dev/null
     # msiextract lays the files out under the folders the package names.
     from_msi=$(find "$scratch/msi-$system" -type f -path '*/gzpeek/*')
-    [ "$(wc -l <<<"$from_msi")" -eq 4 ] || fail "the $system MSI holds $(tr '\n' ' ' <<<"$from_msi")"
+    mapfile -t msi_files <<<"$from_msi"
+    [ "${#msi_files[@]}" -eq 4 ] || fail "the $system MSI holds ${from_msi//$'\n'/ }"
     while IFS= read -r file; do
       cmp "$file" "$scratch/zip-$system/gzpeek-$version-$system/$(basename "$file")" ||
         fail "$(basename "$file") differs between the $system MSI and zip"
     done <<<"$from_msi"
   done
   # One gzpeek per machine: either MSI replaces the other architecture's gzpeek.
-  if command -v wine >/dev/null; then
+  local wine
+  if wine=$(command -v wine); then
     # The 64-bit pristine prefix that the windows64 preset's tests copy too.
     checks/installer_swap_test.sh "$first/dist/gzpeek-$version-win32.msi" \
-      "$first/dist/gzpeek-$version-win64.msi" "$(command -v wine)" "$PWD/build/wine-pristine-win64" ||
+      "$first/dist/gzpeek-$version-win64.msi" "$wine" "$PWD/build/wine-pristine-win64" ||
       fail "the MSIs do not replace each other"
   else
     skipped release:installer-swap "no Wine here: the MSIs' replacing each other is not tried"
@@ -413,18 +424,23 @@ artifact_checks() {
 
   for architecture in "${shipped[@]}"; do
     deb=gzpeek_${version}_$architecture.deb
-    read -ra launcher <<<"$(machine_fact "$architecture" emulator)"
+    emulator=$(machine_fact "$architecture" emulator)
+    read -ra launcher <<<"$emulator"
     checks/deb_test.sh "$first/dist/$deb" "$architecture" DEBIAN_FLAGS "${launcher[@]}" ||
       fail "the released $deb fails as its users would try it"
-    echo "release test: $deb is $(stat -c %s "$first/dist/$deb") bytes, Depends: $(dpkg-deb -f "$first/dist/$deb" Depends)"
+    size=$(stat -c %s "$first/dist/$deb")
+    depends=$(dpkg-deb -f "$first/dist/$deb" Depends)
+    build=$(deb_build "$architecture")
+    echo "release test: $deb is $size bytes, Depends: $depends"
     dpkg-deb -x "$first/dist/$deb" "$scratch/deb-$architecture"
     checks/sbom_test.sh "$first/dist/$deb.cdx.json" "$scratch/deb-$architecture/usr/bin/gzpeek" \
-      "$first/$(deb_build "$architecture")/gzpeek.map" "zlib1g:$architecture" --depends "$(dpkg-deb -f "$first/dist/$deb" Depends)"
+      "$first/$build/gzpeek.map" "zlib1g:$architecture" --depends "$depends"
   done
   for system in win32 win64; do
+    build=$(windows_preset "$system")
     checks/sbom_test.sh "$first/dist/gzpeek-$version-$system.zip.cdx.json" \
       "$scratch/zip-$system/gzpeek-$version-$system/gzpeek.exe" \
-      "$first/build/$(windows_preset "$system")/gzpeek.map" \
+      "$first/build/$build/gzpeek.map" \
       libz-mingw-w64-dev --notices "$scratch/zip-$system/gzpeek-$version-$system/THIRD-PARTY-NOTICES.txt"
   done
 }
@@ -443,8 +459,11 @@ stamped_chain() {
     >"$scratch/stamped.log" 2>&1 || { cat "$scratch/stamped.log"; fail "the time-stamped release failed"; }
   grep -q "^release: gzpeek.exe and the MSIs will be signed for CN = gzpeek stamped, .*, time-stamped by $timestamp_url$" \
     "$scratch/stamped.log" || fail "the time-stamped release does not say its time-stamping server"
-  ended=$(date -u -d "$(openssl x509 -in "$pki/stamped.leaf" -noout -enddate | cut -d= -f2)" +%s)
-  [ "$(date +%s)" -gt "$ended" ] || fail "the stamped certificate has not expired yet: the clock is before $(date -u -d "@$ended")"
+  local not_after ended now
+  not_after=$(openssl x509 -in "$pki/stamped.leaf" -noout -enddate | cut -d= -f2)
+  ended=$(date -u -d "$not_after" +%s)
+  now=$(date +%s)
+  [ "$now" -gt "$ended" ] || fail "the stamped certificate has not expired yet: the clock is before $not_after"
   checks/authenticode_test.sh "$pki/ca.pem" "$stamped/dist" --expired
   mv "$stamped/dist" "$signed"
   (cd "$stamped" && env -u GZPEEK_GPG_KEY -u GNUPGHOME -u GZPEEK_AUTHENTICODE_CERT -u GZPEEK_AUTHENTICODE_KEY \
@@ -462,7 +481,7 @@ linux_tarball_checks() {
   local architecture machine preset pids=() failed=0
   for architecture in "${shipped[@]}"; do
     preset=linux
-    [ "$architecture" = "$(dpkg --print-architecture)" ] && preset=dev
+    [ "$architecture" = "$own" ] && preset=dev
     (GZPEEK_MACHINE=$architecture cmake --preset "$preset" -B "$scratch/driver-$architecture" &&
       cmake --build "$scratch/driver-$architecture" --target gzpeek_e2e_tests) >"$scratch/driver-$architecture.log" 2>&1 &
     pids+=("$!")
@@ -472,8 +491,9 @@ linux_tarball_checks() {
   pids=()
   for architecture in "${shipped[@]}"; do
     machine=$(machine_fact "$architecture" tarball)
+    build=$(static_build "$architecture")
     checks/linux_tarball_test.sh "$first/dist/gzpeek-$version-linux-$machine.tar.gz" "$machine" \
-      "$first/$(static_build "$architecture")" "$first/dist/$glibc_source" \
+      "$first/$build" "$first/dist/$glibc_source" \
       --driver "$scratch/driver-$architecture/bin/gzpeek_e2e_tests" --source "$first/dist/$tarball" \
       >"$scratch/tarball-$machine.log" 2>&1 &
     pids+=("$!")
@@ -518,14 +538,17 @@ apt_chain() {
   gpg --batch --yes --local-user "$release_key" --detach-sign --armor --output "$warned/Release.gpg" "$warned/Release"
   mkdir "$later"
   copy_sources "$first" "$later"
-  native=$(dpkg --print-architecture)
+  native=$own
   next=$(awk -F. '{ print $1 "." $2 "." $3 + 1 }' <<<"$version")
   # A second later: apt takes a Release only if its Date is later than the one it has,
   # and not in the future.
   later_epoch=$((epoch + 1))
+  local maintainer later_date
+  maintainer=$(dpkg-parsechangelog -l "$first/packaging/changelog" -S Maintainer)
+  later_date=$(LC_ALL=C date -u -R -d "@$later_epoch")
   {
     printf 'gzpeek (%s) unstable; urgency=medium\n\n  * A later release, made by the release test.\n\n -- %s  %s\n\n' \
-      "$next" "$(dpkg-parsechangelog -l "$first/packaging/changelog" -S Maintainer)" "$(LC_ALL=C date -u -R -d "@$later_epoch")"
+      "$next" "$maintainer" "$later_date"
     cat "$first/packaging/changelog"
   } >"$later/packaging/changelog"
   echo "$later_epoch" >"$later/SOURCE_DATE_EPOCH"

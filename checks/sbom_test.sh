@@ -29,15 +29,16 @@ fail() {
 command -v jq >/dev/null || fail "jq (package jq) is needed to read it"
 
 hash=$(sha256sum <"$program" | cut -d' ' -f1)
-[ "$(jq -r '.metadata.component.hashes[] | select(.alg == "SHA-256") | .content' "$document")" = "$hash" ] ||
-  fail "its SHA-256 is not that of $(basename "$program")"
+said_hash=$(jq -r '.metadata.component.hashes[] | select(.alg == "SHA-256") | .content' "$document")
+[ "$said_hash" = "$hash" ] || fail "its SHA-256 is not that of ${program##*/}"
 
 # Read whole first: a failure inside a process substitution would go unnoticed.
 loaded=$(sed -n 's,^LOAD \(/.*\.[ao]\)$,\1,p' "$map")
 [ -n "$loaded" ] || fail "$map loaded no archive or object from outside the build"
 # Each as the dpkg instance that holds it (PACKAGE:ARCH of a multiarch package).
 instances=$(while read -r input; do
-  owner=$(dpkg -S "$(realpath -e "$input")" | head -n 1)
+  path=$(realpath -e "$input")
+  owner=$(dpkg -S "$path" | head -n 1)
   owner=${owner%%: *}
   echo "${owner%%, *}"
 done <<<"$loaded" | LC_ALL=C sort -u)
@@ -58,13 +59,13 @@ names_library() {
 }
 built_in=$(listed static)
 [ "$built_in" = "$linked" ] ||
-  fail "names as built in $(tr '\n' ' ' <<<"$built_in")but the link loaded from $(tr '\n' ' ' <<<"$linked")"
+  fail "names as built in ${built_in//$'\n'/ } but the link loaded from ${linked//$'\n'/ }"
 needed=$(tr ',' '\n' <<<"$depends" | awk 'NF { print $1 }' | LC_ALL=C sort -u)
 shared=$(listed shared)
-[ "$shared" = "$needed" ] || fail "names as shared $(tr '\n' ' ' <<<"$shared")but Depends is: $depends"
+[ "$shared" = "$needed" ] || fail "names as shared ${shared//$'\n'/ } but Depends is: $depends"
 
 unlicensed=$(jq -r --arg linkage static "$of_linkage"' | select((.licenses // []) == []) | .name' "$document")
-[ -z "$unlicensed" ] || fail "names no licence for $(tr '\n' ' ' <<<"$unlicensed")"
+[ -z "$unlicensed" ] || fail "names no licence for ${unlicensed//$'\n'/ }"
 
 # A Debian licence name as the SBOM writes it in SPDX: its identifier, or a LicenseRef.
 spdx_of() {
@@ -88,8 +89,10 @@ if [ -n "$notices" ]; then
   named=$(awk -F', from ' '{ split($2, words, " "); print $1 "\t" words[1] }' <<<"$headers" | LC_ALL=C sort)
   components=$(jq -r --arg linkage static "$of_linkage"' | [.name,
     (.properties[] | select(.name == "gzpeek:debian-package") | .value)] | @tsv' "$document" | LC_ALL=C sort)
-  [ "$components" = "$named" ] ||
-    fail "its libraries built in are $(tr '\n\t' '; ' <<<"$components")but the notices have entries for $(tr '\n\t' '; ' <<<"$named")"
+  if [ "$components" != "$named" ]; then
+    built=${components//$'\t'/ } entries=${named//$'\t'/ }
+    fail "its libraries built in are ${built//$'\n'/; }, but the notices have entries for ${entries//$'\n'/; }"
+  fi
   while IFS= read -r header; do
     library=${header%%, from *}
     package=${header#*, from }
@@ -100,7 +103,8 @@ if [ -n "$notices" ]; then
       | .licenses[] | .expression // .license.id' "$document")
     for licence in $(licence_names "$entry"); do
       id=$(spdx_of "$licence")
-      grep -Fxq -- "$id" <<<"$(grep -oE '[^ ()]+' <<<"$expression")" ||
+      words=$(grep -oE '[^ ()]+' <<<"$expression") || words=''
+      grep -Fxq -- "$id" <<<"$words" ||
         fail "$library ($package) lacks $id ($licence, which the notices name for it): $expression"
     done
   done <<<"$headers"
@@ -119,4 +123,5 @@ done
 version=$(dpkg-query -W -f='${Version}' "$zlib")
 # shellcheck disable=SC2310 # names_library: a predicate, called as one
 names_library zlib "$version" || fail "does not name zlib $version ($zlib)"
-echo "sbom: $(basename "$document"): $(jq '.components | length' "$document") components, as the link loaded them; zlib $version"
+count=$(jq '.components | length' "$document")
+echo "sbom: ${document##*/}: $count components, as the link loaded them; zlib $version"

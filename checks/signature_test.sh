@@ -8,7 +8,8 @@
 #
 # OTHER_KEYRING is a binary keyring of a key that did not sign the release.
 set -eu -o pipefail
-dist=$(cd "$1" && pwd) other=$(realpath "$2")
+dist=$(cd "$1" && pwd)
+other=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {

@@ -53,9 +53,15 @@ if ! all_there "$prefix" || ! all_there "$stage$prefix"; then
 fi
 uninstall
 # shellcheck disable=SC2310 # none_there: a predicate, called as one
-none_there "$stage$prefix" || fail "uninstalling after the staged install left some of it: $(cd "$stage" && find . -path '*gzpeek*')"
+if ! none_there "$stage$prefix"; then
+  left=$(cd "$stage" && find . -path '*gzpeek*')
+  fail "uninstalling after the staged install left some of it: $left"
+fi
 # shellcheck disable=SC2310 # all_there: a predicate, called as one
-all_there "$prefix" || fail "uninstalling after the staged install removed the real install: $(cd "$prefix" && find . -type f)"
+if ! all_there "$prefix"; then
+  left=$(cd "$prefix" && find . -type f)
+  fail "uninstalling after the staged install removed the real install: $left"
+fi
 if [ ! -d "$prefix/bin" ] || [ ! -d "$stage$prefix/bin" ]; then
   fail "uninstalling removed a bin folder, which is not gzpeek's own"
 fi
@@ -63,5 +69,8 @@ fi
 run install-again "$cmake" --install "$build"
 uninstall
 # shellcheck disable=SC2310 # none_there: a predicate, called as one
-none_there "$prefix" || fail "uninstalling left some of the real install: $(cd "$prefix" && find . -path '*gzpeek*')"
+if ! none_there "$prefix"; then
+  left=$(cd "$prefix" && find . -path '*gzpeek*')
+  fail "uninstalling left some of the real install: $left"
+fi
 echo "uninstall: each uninstall removed its install's ${#files[@]} files and doc folder, and nothing else"

@@ -35,7 +35,8 @@ grep -qE ' _?__stack_chk_fail$' <<<"$symbols" || fail "has no stack protector (_
 # VERSIONINFO: VS_FIXEDFILEINFO's file and product versions, then the strings.
 "$wrestool" -x --raw -t 16 "$exe" >"$work/version" 2>/dev/null || fail "cannot read its resources"
 [ -s "$work/version" ] || fail "has no version resource"
-read -r -a words <<<"$(od -A n -t u4 -v "$work/version" | tr -s ' \n' ' ')"
+dwords=$(od -A n -t u4 -v "$work/version" | tr -s ' \n' ' ')
+read -r -a words <<<"$dwords"
 fixed=-1
 for index in "${!words[@]}"; do
   if [ "${words[index]}" -eq 4277077181 ]; then  # 0xFEEF04BD, VS_FIXEDFILEINFO's signature
@@ -55,8 +56,11 @@ utf16() {
 blob=$(od -A n -t x1 -v "$work/version" | tr -d ' \n')
 for entry in FileVersion="$version" ProductVersion="$version" OriginalFilename=gzpeek.exe \
   InternalName=gzpeek ProductName=gzpeek; do
-  # shellcheck disable=SC2310 # utf16: one command, no later step to skip
-  [[ $blob =~ $(utf16 "${entry%%=*}")0000(0000)?$(utf16 "${entry#*=}")0000 ]] ||
+  # shellcheck disable=SC2311 # utf16: one pipeline, no later step to skip
+  name=$(utf16 "${entry%%=*}")
+  # shellcheck disable=SC2311 # utf16: one pipeline, no later step to skip
+  value=$(utf16 "${entry#*=}")
+  [[ $blob =~ ${name}0000(0000)?${value}0000 ]] ||
     fail "its version strings lack ${entry%%=*} ${entry#*=}"
 done
 

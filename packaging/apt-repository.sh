@@ -29,6 +29,7 @@ pool=$out/pool/$component/g/gzpeek
 mkdir -p "$pool"
 cp -- "$@" "$pool/"
 architectures=$(for deb in "$@"; do dpkg-deb -f "$deb" Architecture; done | LC_ALL=C sort -u | paste -sd ' ')
+release_date=$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")
 (
   cd "$out"
   for architecture in $architectures; do
@@ -48,7 +49,7 @@ architectures=$(for deb in "$@"; do dpkg-deb -f "$deb" Architecture; done | LC_A
     -o APT::FTPArchive::Release::Components="$component" \
     -o APT::FTPArchive::Release::Architectures="$architectures" \
     -o APT::FTPArchive::Release::Description="gzpeek, from its publisher" \
-    -o APT::FTPArchive::Release::Date="$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")" release "dists/$suite" >"$release"
+    -o APT::FTPArchive::Release::Date="$release_date" release "dists/$suite" >"$release"
 )
 cat "$release" >"$out/dists/$suite/Release"
 signing_clearsign "$out/dists/$suite/Release" "$out/dists/$suite/InRelease"

@@ -32,13 +32,16 @@ versions=$(dpkg-query -W -f '${db:Status-Abbrev} ${Package} ${Architecture} ${Ve
 # apt also names the alternatives and other architectures' packages that could stand
 # in for what is installed: only the installed ones went into the build.
 depends=$(join -j 1 <(echo "$closure") <(echo "$versions") | awk '{ print $1 " (= " $2 ")" }')
-unlisted=$(join -v 1 -j 1 <(echo "$needed" | sort -u) <(echo "$versions"))
-[ -z "$unlisted" ] || { echo "buildinfo: $(tr '\n' ' ' <<<"$unlisted")not installed" >&2; exit 1; }
+needed=$(sort -u <<<"$needed")
+unlisted=$(join -v 1 -j 1 <(echo "$needed") <(echo "$versions"))
+[ -z "$unlisted" ] || { echo "buildinfo: ${unlisted//$'\n'/ } not installed" >&2; exit 1; }
 glibc_version=$(dpkg-deb -f "$glibc_source" Version)
 depends=$(printf '%s\nglibc-source (= %s)\n' "$depends" "$glibc_version" | sort)
 
+build_date=$(date -u -R -d "@$SOURCE_DATE_EPOCH")
 architectures=$(for deb in "$folder"/*.deb; do
-  [ "$(dpkg-deb -f "$deb" Package)" != gzpeek ] || dpkg-deb -f "$deb" Architecture
+  package=$(dpkg-deb -f "$deb" Package)
+  [ "$package" != gzpeek ] || dpkg-deb -f "$deb" Architecture
 done | sort -u | paste -sd ' ')
 {
   echo "Format: 1.0"
@@ -48,11 +51,13 @@ done | sort -u | paste -sd ' ')
   echo "Version: $version"
   echo "Checksums-Sha256:"
   (cd "$folder" && find . -maxdepth 1 -type f -printf '%P\n' | sort | while IFS= read -r name; do
-    echo " $(sha256sum <"$name" | cut -d' ' -f1) $(stat -c %s "$name") $name"
+    digest=$(sha256sum <"$name" | cut -d' ' -f1)
+    size=$(stat -c %s "$name")
+    echo " $digest $size $name"
   done)
   echo "Build-Origin: Debian"
   echo "Build-Architecture: $own"
-  echo "Build-Date: $(date -u -R -d "@$SOURCE_DATE_EPOCH")"
+  echo "Build-Date: $build_date"
   echo "Installed-Build-Depends:"
   sed 's/^/ /; $!s/$/,/' <<<"$depends"
   echo "Environment:"

@@ -45,8 +45,9 @@ if [ ! -f "$deb" ]; then
     fail "the archive does not serve glibc-source $version, the source of the installed libc6-dev (a newer glibc has shipped): upgrade libc6-dev on every architecture (apt-get update && apt-get upgrade) and release again"
   fi
   fetched=("$download"/glibc-source_*_all.deb)
-  [ "$(dpkg-deb -f "${fetched[0]}" Package Version)" = "Package: glibc-source
-Version: $version" ] || fail "apt fetched $(basename "${fetched[0]}"), not glibc-source $version"
+  said=$(dpkg-deb -f "${fetched[0]}" Package Version)
+  [ "$said" = "Package: glibc-source
+Version: $version" ] || fail "apt fetched ${fetched[0]##*/}, not glibc-source $version"
   chmod 644 "${fetched[0]}"
   mv "${fetched[0]}" "$deb"  # whole or not at all: a release in parallel reads it
 fi

@@ -43,10 +43,11 @@ cp LICENSE "$top/LICENSE"
 # The oldest kernel glibc starts on, as the program's ELF note says it.
 kernel=$(readelf -nW "$top/gzpeek" | sed -n 's/.*OS: Linux, ABI: \([0-9.]*\).*/\1/p')
 [ -n "$kernel" ] || fail "$build's gzpeek has no ABI tag"
+glibc_version=$(dpkg-query -W -f='${Version}' "libc6-dev:$architecture")
+zlib_version=$(dpkg-query -W -f='${Version}' "zlib1g-dev:$architecture")
 sed -e "s|@VERSION@|$version|g" -e "s|@MACHINE_TITLE@|$title|g" -e "s|@KERNEL@|$kernel|g" \
-  -e "s|@GLIBC_VERSION@|$(dpkg-query -W -f='${Version}' "libc6-dev:$architecture")|g" \
-  -e "s|@ZLIB_VERSION@|$(dpkg-query -W -f='${Version}' "zlib1g-dev:$architecture")|g" \
-  -e "s|@DEB_ARCHITECTURE@|$architecture|g" -e "s|@GLIBC_SOURCE@|$(basename "$glibc_source")|g" \
+  -e "s|@GLIBC_VERSION@|$glibc_version|g" -e "s|@ZLIB_VERSION@|$zlib_version|g" \
+  -e "s|@DEB_ARCHITECTURE@|$architecture|g" -e "s|@GLIBC_SOURCE@|${glibc_source##*/}|g" \
   packaging/linux-README.in >"$top/README"
 ! grep -n '@[A-Z_]*@' "$top/README" || fail "a placeholder is left in the README"
 

@@ -17,7 +17,10 @@ deb_build() {
 }
 
 static_build() {
-  echo "build/linux-static-$(machine_fact "$1" tarball)"
+  local tarball
+  # shellcheck disable=SC2310 # machine_fact: each of its steps has its own failure path
+  tarball=$(machine_fact "$1" tarball) || return 1
+  echo "build/linux-static-$tarball"
 }
 
 configure_for_machine() {

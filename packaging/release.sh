@@ -37,7 +37,8 @@ umask 022  # the same file and folder modes whatever the caller's umask
 
 # shellcheck disable=SC2310 # in_own_checkout: a predicate, called as one
 if in_own_checkout; then
-  if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  changed=$(git status --porcelain --untracked-files=no)
+  if [ -n "$changed" ]; then
     echo "release: the checkout has uncommitted changes; commit or stash them first" >&2
     exit 1
   fi
@@ -53,7 +54,7 @@ signing_settle
 
 # Owner and group of every packed file read as root's, whoever runs this.
 as_root_owner() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else fakeroot "$@"; fi
+  if [ "$EUID" -eq 0 ]; then "$@"; else fakeroot "$@"; fi
 }
 
 # The release is made in a folder of its own and becomes dist/ only once it has been
@@ -69,7 +70,8 @@ stopped() {
 trap stopped EXIT
 
 # glibc's source first: where the archive no longer serves it, nothing else is built.
-mapfile -t shipped < <(machines --shipped)
+shipped_list=$(machines --shipped)
+mapfile -t shipped <<<"$shipped_list"
 glibc_source=$(packaging/glibc-source.sh "${shipped[@]}")
 cp "$glibc_source" "$staged/"
 glibc_source=$staged/$(basename "$glibc_source")
@@ -95,8 +97,10 @@ build_for() {
   step "building $3" cmake --build "$3"
 }
 for architecture in "${shipped[@]}"; do
-  build_for release-deb "$architecture" "$(deb_build "$architecture")"
-  build_for linux-static "$architecture" "$(static_build "$architecture")"
+  deb_dir=$(deb_build "$architecture")
+  static_dir=$(static_build "$architecture")
+  build_for release-deb "$architecture" "$deb_dir"
+  build_for linux-static "$architecture" "$static_dir"
 done
 for preset in windows-release windows64-release; do
   step "configuring preset $preset" cmake --fresh --preset "$preset"
@@ -127,7 +131,7 @@ for system in win32 win64; do
   signed=
   if [ -n "${GZPEEK_SIGNATURES_FROM:-}" ]; then
     signed=$work/signed-$system.exe
-    unzip -p "$(signed_from "gzpeek-$version-$system.zip")" "gzpeek-$version-$system/gzpeek.exe" >"$signed"
+    unzip -p "$GZPEEK_SIGNATURES_FROM/gzpeek-$version-$system.zip" "gzpeek-$version-$system/gzpeek.exe" >"$signed"
   fi
   signing_authenticode "$stage/gzpeek.exe" "$signed"
   GZPEEK_PACKED_EXE=$stage/gzpeek.exe pack "build/$preset" ZIP
@@ -142,7 +146,8 @@ for system in win32 win64; do
   GZPEEK_PACKED_EXE=$work/stage-$system/gzpeek.exe step "the MSI of preset $preset" \
     cmake --build --preset "$preset" --target gzpeek_msi
   mv "build/$preset/gzpeek-$version-$system.msi" "$staged/"
-  signing_authenticode "$staged/gzpeek-$version-$system.msi" "$(signed_from "gzpeek-$version-$system.msi")"
+  signed_msi=$(signed_from "gzpeek-$version-$system.msi")
+  signing_authenticode "$staged/gzpeek-$version-$system.msi" "$signed_msi"
 done
 
 # An SBOM beside each program shipped: each .deb's gzpeek, each tarball's, and each
@@ -158,19 +163,22 @@ sbom() {
 for architecture in "${shipped[@]}"; do
   deb=gzpeek_${version}_$architecture.deb
   dpkg-deb -x "$staged/$deb" "$work/$deb"
-  sbom "$deb" "$(deb_build "$architecture")" "$work/$deb/usr/bin/gzpeek" --deb-architecture "$architecture" \
-    --depends "$(dpkg-deb -f "$staged/$deb" Depends)"
+  deb_dir=$(deb_build "$architecture")
+  depends=$(dpkg-deb -f "$staged/$deb" Depends)
+  sbom "$deb" "$deb_dir" "$work/$deb/usr/bin/gzpeek" --deb-architecture "$architecture" --depends "$depends"
 done
 for architecture in "${shipped[@]}"; do
   machine=$(machine_fact "$architecture" tarball)
   tarball=gzpeek-$version-linux-$machine.tar.gz
   mkdir "$work/$machine"
   tar -xzf "$staged/$tarball" -C "$work/$machine"
-  sbom "$tarball" "$(static_build "$architecture")" "$work/$machine/gzpeek-$version-linux-$machine/gzpeek"
+  static_dir=$(static_build "$architecture")
+  sbom "$tarball" "$static_dir" "$work/$machine/gzpeek-$version-linux-$machine/gzpeek"
 done
 for system in win32 win64; do
   unzip -q "$staged/gzpeek-$version-$system.zip" -d "$work/$system"
-  sbom "gzpeek-$version-$system.zip" "build/$(windows_preset "$system")" \
+  preset=$(windows_preset "$system")
+  sbom "gzpeek-$version-$system.zip" "build/$preset" \
     "$work/$system/gzpeek-$version-$system/gzpeek.exe"
 done
 

@@ -132,10 +132,13 @@ signing_unexport() {
     GZPEEK_PKCS11_MODULE GZPEEK_PKCS11_PIN_FILE GZPEEK_TIMESTAMP_URL
 }
 
-# signing_algorithm: prints the algorithm of the public key (PEM) on standard input.
+# signing_algorithm: prints the algorithm of the public key (PEM) on standard input;
+# nothing where openssl cannot read it, which no caller takes for an RSA key.
 signing_algorithm() {
-  openssl pkey -pubin -outform DER 2>/dev/null | openssl asn1parse -inform DER 2>/dev/null |
-    sed -n 's/.*prim: OBJECT *://p' | head -n 1
+  local parsed
+  # shellcheck disable=SC2312 # a pipeline: every script that sources this runs with pipefail
+  parsed=$(openssl pkey -pubin -outform DER 2>/dev/null | openssl asn1parse -inform DER 2>/dev/null) || return 0
+  awk '/prim: OBJECT/ { sub(/.*prim: OBJECT *:/, ""); print; exit }' <<<"$parsed"
 }
 
 # signing_split_certificates FILE DIR: each certificate of the PEM file FILE in a file
@@ -146,7 +149,9 @@ signing_split_certificates() {
 
 # signing_authority CERTIFICATE: true where it is a certificate authority's.
 signing_authority() {
-  openssl x509 -in "$1" -noout -ext basicConstraints 2>/dev/null | grep -q 'CA:TRUE'
+  local constraints
+  constraints=$(openssl x509 -in "$1" -noout -ext basicConstraints 2>/dev/null) || return 1
+  [[ $constraints == *CA:TRUE* ]]
 }
 
 # signing_token_key: true where GZPEEK_AUTHENTICODE_KEY is a key on a PKCS#11 token.
@@ -192,13 +197,17 @@ authenticode_settle() {
   cat "${leaves[0]}" ${others[@]+"${others[@]}"} >"$signing_chain"
   local text
   text=$(openssl x509 -in "$signing_chain" -noout -text 2>/dev/null)
-  grep -A1 'X509v3 Extended Key Usage' <<<"$text" | grep -q 'Code Signing' ||
-    signing_fail $what "the certificate in $cert is not for code signing"
+  local usage
+  usage=$(grep -A1 'X509v3 Extended Key Usage' <<<"$text") || usage=
+  [[ $usage == *"Code Signing"* ]] || signing_fail $what "the certificate in $cert is not for code signing"
   local when
   when=$(date -u -d "@$SOURCE_DATE_EPOCH" +%F)
-  local not_before not_after
-  not_before=$(date -u -d "$(openssl x509 -in "$signing_chain" -noout -startdate | cut -d= -f2)" +%s)
-  not_after=$(date -u -d "$(openssl x509 -in "$signing_chain" -noout -enddate | cut -d= -f2)" +%s)
+  local dates not_before not_after
+  dates=$(openssl x509 -in "$signing_chain" -noout -startdate -enddate)
+  not_before=$(sed -n 's/^notBefore=//p' <<<"$dates")
+  not_after=$(sed -n 's/^notAfter=//p' <<<"$dates")
+  not_before=$(date -u -d "$not_before" +%s)
+  not_after=$(date -u -d "$not_after" +%s)
   [ "$not_before" -le "$SOURCE_DATE_EPOCH" ] ||
     signing_fail $what "the certificate is valid only after SOURCE_DATE_EPOCH ($when)"
   [ "$not_after" -gt "$SOURCE_DATE_EPOCH" ] ||
@@ -212,9 +221,12 @@ authenticode_settle() {
       signing_fail GZPEEK_PKCS11_MODULE "a token key needs the token's PKCS#11 module, and ${GZPEEK_PKCS11_MODULE:-nothing} is no readable file"
     [ -r "${GZPEEK_PKCS11_PIN_FILE:-}" ] ||
       signing_fail GZPEEK_PKCS11_PIN_FILE "a token key needs a file that holds its PIN, and ${GZPEEK_PKCS11_PIN_FILE:-nothing} is no readable file"
-    local uri=${key//;type=private/}
-    public=$(PKCS11_MODULE_PATH=$GZPEEK_PKCS11_MODULE openssl pkey -engine pkcs11 -inform engine -pubin \
-      -in "${uri//;type=public/};type=public" -pubout 2>/dev/null | sed -n '/-----BEGIN PUBLIC KEY-----/,/-----END PUBLIC KEY-----/p')
+    local uri=${key//;type=private/} read=
+    # A URI that names nothing on the token, or no token at all, makes the engine fail
+    # (or crash): the line below says so, where set -e would end the release unsaid.
+    read=$(PKCS11_MODULE_PATH=$GZPEEK_PKCS11_MODULE openssl pkey -engine pkcs11 -inform engine -pubin \
+      -in "${uri//;type=public/};type=public" -pubout 2>/dev/null </dev/null) || read=
+    public=$(sed -n '/-----BEGIN PUBLIC KEY-----/,/-----END PUBLIC KEY-----/p' <<<"$read")
     [ -n "$public" ] || signing_fail GZPEEK_AUTHENTICODE_KEY "the token that GZPEEK_PKCS11_MODULE reaches holds no key $key"
   else
     [ -r "$key" ] || signing_fail GZPEEK_AUTHENTICODE_KEY "there is no readable file $key"
@@ -230,13 +242,17 @@ authenticode_settle() {
     signing_fail GZPEEK_AUTHENTICODE_KEY "$shown is an RSA-PSS key, whose signatures differ each time: a release needs an RSA key (rsaEncryption)"
   [ "$algorithm" = rsaEncryption ] ||
     signing_fail GZPEEK_AUTHENTICODE_KEY "$shown is not an RSA key, whose signatures alone are reproducible"
-  [ "$public" = "$(openssl x509 -in "$signing_chain" -noout -pubkey)" ] ||
+  local certified subject
+  certified=$(openssl x509 -in "$signing_chain" -noout -pubkey)
+  [ "$public" = "$certified" ] ||
     signing_fail GZPEEK_AUTHENTICODE_KEY "$shown is not the key of the certificate in $cert"
-  local subject
-  subject=$(openssl x509 -in "$signing_chain" -noout -subject -nameopt oneline | sed 's/^subject= *//')
+  subject=$(openssl x509 -in "$signing_chain" -noout -subject -nameopt oneline)
+  [[ $subject =~ ^subject=\ *(.*)$ ]] && subject=${BASH_REMATCH[1]}
   case "${GZPEEK_TIMESTAMP_URL:-}" in
   none)
-    echo "release: gzpeek.exe and the MSIs will be signed for $subject, without a time stamp: the signatures end when the certificate does ($(date -u -d "@$not_after" +%F))"
+    local until
+    until=$(date -u -d "@$not_after" +%F)
+    echo "release: gzpeek.exe and the MSIs will be signed for $subject, without a time stamp: the signatures end when the certificate does ($until)"
     ;;
   http://* | https://*)
     echo "release: gzpeek.exe and the MSIs will be signed for $subject, time-stamped by $GZPEEK_TIMESTAMP_URL"
@@ -301,8 +317,13 @@ signing_clearsign() {
     signing_take "$2"
     signing_fits "$2"
     # The text it signs must be this build's, not only validly signed.
-    gpgv --keyring "$GZPEEK_SIGNATURES_FROM/gzpeek-release-key.gpg" --output - "$2" 2>/dev/null | cmp -s - "$1" ||
-      signing_misfit "its ${2##*dist/} signs another text than this build's ${1##*dist/}"
+    local signed
+    signed=$(mktemp -d)
+    gpgv --keyring "$GZPEEK_SIGNATURES_FROM/gzpeek-release-key.gpg" --output "$signed/text" "$2" 2>/dev/null ||
+      { rm -rf "$signed"; signing_misfit "its ${2##*dist/} does not verify with its gzpeek-release-key.gpg"; }
+    cmp -s "$signed/text" "$1" ||
+      { rm -rf "$signed"; signing_misfit "its ${2##*dist/} signs another text than this build's ${1##*dist/}"; }
+    rm -rf "$signed"
   elif [ -n "${GZPEEK_GPG_KEY:-}" ]; then
     openpgp_sign "$1" "$2" --clearsign
   fi

@@ -52,10 +52,12 @@ if [ -n "$chain" ]; then
     shown=$(basename "$file")
     [[ $file != "$work"/* ]] || shown="gzpeek.exe of ${shown%.exe}.zip"
     said=$(osslsigncode verify -CAfile "$work/authorities.pem" -TSA-CAfile "$work/authorities.pem" -in "$file" 2>&1) || true
-    grep -qx 'Signature verification: ok' <<<"$said" ||
-      fault "the Authenticode signature of $shown does not verify up to the authorities of $(basename "$chain"): $(grep -m 1 -iE 'error|fail' <<<"$said" || echo "no signature")"
+    if ! grep -qx 'Signature verification: ok' <<<"$said"; then
+      first=$(grep -m 1 -iE 'error|fail' <<<"$said") || first="no signature"
+      fault "the Authenticode signature of $shown does not verify up to the authorities of ${chain##*/}: $first"
+    fi
   done
-  echo "release: the Authenticode signatures of ${#windows[@]} Windows files verify up to $(basename "$chain")'s authorities"
+  echo "release: the Authenticode signatures of ${#windows[@]} Windows files verify up to ${chain##*/}'s authorities"
 fi
 
 # Every file listed, each matching; the signatures, the key and apt/ come after the
@@ -64,17 +66,27 @@ listed=$(sed 's/^[0-9a-f]\{64\}  //' "$dist/SHA256SUMS" | sort)
 held=$(cd "$dist" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' |
   { grep -vxE 'SHA256SUMS|SHA256SUMS\.sig|gzpeek-release-key\.gpg|apt' || true; } | sort)
 [ "$listed" = "$held" ] ||
-  fault "SHA256SUMS lists $(tr '\n' ' ' <<<"$listed")where the folder holds $(tr '\n' ' ' <<<"$held")"
+  fault "SHA256SUMS lists ${listed//$'\n'/ } where the folder holds ${held//$'\n'/ }"
+# mismatch WHAT: fails, saying WHAT and the first line of sha256sum's complaint.
+mismatch() {
+  local first=
+  read -r first <"$work/sums" || true
+  fault "$1: $first"
+}
+# shellcheck disable=SC2310 # mismatch: it only reads a line, then fails
 (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) >"$work/sums" 2>&1 ||
-  fault "a file does not match SHA256SUMS: $(head -n 1 "$work/sums")"
-echo "release: SHA256SUMS lists and matches all $(wc -l <<<"$listed") files"
+  mismatch "a file does not match SHA256SUMS"
+mapfile -t files <<<"$listed"
+echo "release: SHA256SUMS lists and matches all ${#files[@]} files"
 
 keyring=$dist/gzpeek-release-key.gpg
 if [ -f "$keyring" ]; then
   # verified SIGNATURE [FILE]: gpgv accepts it, with the shipped key alone.
   verified() {
-    gpgv --keyring "$keyring" "$@" >"$work/gpgv" 2>&1 ||
-      fault "gpgv refuses $(basename "$1") with gzpeek-release-key.gpg: $(grep -m 1 -vE '^gpgv: (Signature made|  +using)' "$work/gpgv")"
+    gpgv --keyring "$keyring" "$@" >"$work/gpgv" 2>&1 && return 0
+    local why
+    why=$(grep -m 1 -vE '^gpgv: (Signature made|  +using)' "$work/gpgv") || why=
+    fault "gpgv refuses ${1##*/} with gzpeek-release-key.gpg: $why"
   }
   verified "$dist/SHA256SUMS.sig" "$dist/SHA256SUMS"
   # The apt repository: each suite's Release signed both ways over, its digests those
@@ -90,14 +102,17 @@ if [ -f "$keyring" ]; then
     # Release's SHA256 section: " DIGEST SIZE NAME" lines, as apt checks them.
     awk '/^SHA256:/ { on = 1; next } /^[^ ]/ { on = 0 } on { print $1 "  " $3 }' "$release" >"$work/release-sums"
     [ -s "$work/release-sums" ] || fault "apt's Release lists no SHA256 digests"
+    # shellcheck disable=SC2310 # mismatch: it only reads a line, then fails
     (cd "$suite" && sha256sum --quiet --strict -c "$work/release-sums") >"$work/sums" 2>&1 ||
-      fault "an index of apt/ does not match its Release: $(head -n 1 "$work/sums")"
+      mismatch "an index of apt/ does not match its Release"
+    sed -n 's,^.*  \(.*/Packages\.gz\)$,\1,p' "$work/release-sums" >"$work/indexes"
     while read -r index; do
       zcat "$suite/$index" | awk '/^Filename: / { name = $2 } /^SHA256: / { print $2 "  " name }' >"$work/pool-sums"
       [ -s "$work/pool-sums" ] || fault "apt's $index lists no package"
+      # shellcheck disable=SC2310 # mismatch: it only reads a line, then fails
       (cd "$dist/apt" && sha256sum --quiet --strict -c "$work/pool-sums") >"$work/sums" 2>&1 ||
-        fault "a .deb of apt/ does not match its index: $(head -n 1 "$work/sums")"
-    done < <(sed -n 's,^.*  \(.*/Packages\.gz\)$,\1,p' "$work/release-sums")
+        mismatch "a .deb of apt/ does not match its index"
+    done <"$work/indexes"
   done
   echo "release: gpgv accepts SHA256SUMS.sig, and apt's InRelease and Release.gpg, with the release's key"
 fi

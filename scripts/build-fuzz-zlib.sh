@@ -15,7 +15,8 @@ cd "$(dirname "$0")/.."
 
 require_purposes fuzz
 out=$PWD/build/fuzz-zlib
-version=$(dpkg-query -W -f='${source:Version}' "zlib1g-dev:$(dpkg --print-architecture)")
+own_architecture=$(dpkg --print-architecture)
+version=$(dpkg-query -W -f='${source:Version}' "zlib1g-dev:$own_architecture")
 [ -f "$out/install/.built-$version" ] && exit 0
 
 rm -rf "$out"
@@ -55,8 +56,9 @@ dpkg-source -x "$dsc" "$out/source/zlib" >"$out/unpack.log" 2>&1 ||
 
 # The instrumentation of the fuzzers themselves, and a static library only.
 flags="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+cores=$(nproc)
 (cd "$out/source/zlib" && CC=clang CFLAGS="$flags" ./configure --static --prefix="$out/install" &&
-  make -j "$(nproc)" libz.a && make install) >"$out/build.log" 2>&1 ||
+  make -j "$cores" libz.a && make install) >"$out/build.log" 2>&1 ||
   { tail -n 30 "$out/build.log"; echo "gzpeek: building zlib for the fuzzers failed" >&2; exit 1; }
 touch "$out/install/.built-$version"
 echo "fuzz zlib: $(basename "$dsc" .dsc) built with $flags"

@@ -22,14 +22,15 @@ out=build/coverage
 # every user, root or not, since a preset cannot ask who runs it; the path the case
 # takes (fopen failing) is the unit tests' missing-file case too.
 umask 022
+cores=$(nproc)
 cmake --preset coverage >/dev/null
-cmake --build --preset coverage -j "$(nproc)" >/dev/null
+cmake --build --preset coverage -j "$cores" >/dev/null
 writable=$(find "$out" -perm -o+w ! -type l -print -quit)
 [ -z "$writable" ] || { echo "coverage: $writable is writable by other users" >&2; exit 1; }
 # Counters of earlier runs go, and so do those of CMake's compiler check, no source of ours.
 find "$out" -name '*.gcda' -delete
 find "$out/CMakeFiles" -path '*CompilerId*' -name '*.gcno' -delete
-ctest --preset coverage -j "$(nproc)" >"$out/ctest.log" 2>&1 ||
+ctest --preset coverage -j "$cores" >"$out/ctest.log" 2>&1 ||
   { tail -n 30 "$out/ctest.log"; echo "coverage: the suite failed" >&2; exit 1; }
 grep -E 'tests passed' "$out/ctest.log"
 

@@ -47,7 +47,8 @@ for target in gunzip_string inflate_buffer; do
     echo "fuzzing $target: a seed breaks a promise; see $log" >&2
     exit 1
   }
-  echo "$target: $(find "$out/seeds/$target" -type f | wc -l) seeds, no findings"
+  seeds=$(find "$out/seeds/$target" -type f | wc -l)
+  echo "$target: $seeds seeds, no findings"
 done
 
 # fuzz TARGET: runs one target for the time asked, its output in its own log.

@@ -19,7 +19,8 @@ if [ $# -eq 0 ]; then
 fi
 if [ "$1" = --list ]; then
   for leg in "${legs[@]}"; do
-    printf '%-16s %s\n' "$leg" "$(leg_title "$leg")"
+    title=$(leg_title "$leg")
+    printf '%-16s %s\n' "$leg" "$title"
   done
   exit 0
 fi

@@ -16,6 +16,7 @@ cd "$(dirname "$0")/.."
 require_purposes lint
 
 status=0
+cores=$(nproc)
 echo "== clang-tidy"
 database=build/lint
 # Fuzzers, the byte-order test and the self-tests on too, so that every source is in
@@ -25,9 +26,18 @@ cmake -S . -B "$database" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug 
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 # Read whole first: a failure inside a process substitution would go unnoticed.
 files=$(scripts/lib/source-files.sh | tr '\0' '\n')
-mapfile -t sources <<<"$(grep -E '^(app|gzip|tests|fuzz)/.*\.cpp$' <<<"$files")"
+# matching PATTERN: the files that match PATTERN, one a line; none is an error, since
+# an analyser given no file finds nothing.
+matching() {
+  grep -E "$1" <<<"$files" || { echo "lint: no source file matches $1" >&2; return 1; }
+}
+# shellcheck disable=SC2311 # matching: one command, and its failure path
+found=$(matching '^(app|gzip|tests|fuzz)/.*\.cpp$')
+mapfile -t sources <<<"$found"
 # Only a Windows build compiles these: clang reads them as MinGW-w64's g++ would.
-mapfile -t windows_sources <<<"$(grep -E '_windows\.cpp$' <<<"$files")"
+# shellcheck disable=SC2311 # matching: one command, and its failure path
+found=$(matching '_windows\.cpp$')
+mapfile -t windows_sources <<<"$found"
 # A path as JSON writes it, and as a regular expression that matches it alone: the
 # checkout may lie anywhere, under a name that holds quotes, brackets or a plus sign.
 json_string() {
@@ -42,13 +52,16 @@ patterns=()
 for source in "${sources[@]}"; do
   [[ $source == *_windows.cpp ]] && continue
   native+=("$source")
-  # shellcheck disable=SC2310 # json_string: one command, no later step to skip
-  grep -qF "\"file\": $(json_string "$PWD/$source")" "$database/compile_commands.json" || {
+  # shellcheck disable=SC2311 # json_string: one command, no later step to skip
+  entry=$(json_string "$PWD/$source")
+  grep -qF "\"file\": $entry" "$database/compile_commands.json" || {
     echo "lint: $source is in no compile command of $database" >&2
     status=1
   }
   # run-clang-tidy takes regular expressions.
-  patterns+=("^$(literal_pattern "$PWD/$source")\$")
+  # shellcheck disable=SC2311 # literal_pattern: one command, no later step to skip
+  pattern=$(literal_pattern "$PWD/$source")
+  patterns+=("^$pattern\$")
 done
 # tidy WHAT LOG COMMAND...: runs a clang-tidy COMMAND into LOG; any finding, or a
 # failure, sets status and shows the findings.
@@ -64,7 +77,7 @@ tidy() {
   fi
 }
 tidy "${#patterns[@]} native sources" "$database/clang-tidy.log" \
-  run-clang-tidy -p "$database" -quiet -j "$(nproc)" "${patterns[@]}"
+  run-clang-tidy -p "$database" -quiet -j "$cores" "${patterns[@]}"
 # A pattern that matches no file is no finding either: every source must have been read.
 read_count=$(grep -c '^clang-tidy[-0-9]* ' "$database/clang-tidy.log" || true)
 if [ "$read_count" -ne ${#native[@]} ]; then
@@ -78,8 +91,9 @@ fi
 # g++: clang finds its C headers by the target, but not the folders of its libstdc++.
 for triple in i686-w64-mingw32 x86_64-w64-mingw32; do
   search=$("$triple-g++-posix" -E -x c++ -v /dev/null 2>&1 >/dev/null)
-  mapfile -t cxx_includes <<<"$(sed -n 's,^ \(/.*/include/c++.*\)$,\1,p' <<<"$search")"
-  [ -n "${cxx_includes[0]}" ] || { echo "lint: $triple-g++-posix names no C++ headers" >&2; exit 1; }
+  found=$(sed -n 's,^ \(/.*/include/c++.*\)$,\1,p' <<<"$search")
+  [ -n "$found" ] || { echo "lint: $triple-g++-posix names no C++ headers" >&2; exit 1; }
+  mapfile -t cxx_includes <<<"$found"
   flags=(--target="$triple" -std=c++17 -nostdinc++ "${cxx_includes[@]/#/-isystem}" -Itests/e2e)
   tidy "${#windows_sources[@]} Windows source(s) as $triple" "$database/clang-tidy-$triple.log" \
     clang-tidy --quiet "${windows_sources[@]}" -- "${flags[@]}"
@@ -102,7 +116,9 @@ fi
 # pycodestyle holds the layout, as .flake8 sets it. A file it cannot read is a
 # finding too (E902).
 echo "== flake8"
-mapfile -t python <<<"$(grep -E '\.py$' <<<"$files")"
+# shellcheck disable=SC2311 # matching: one command, and its failure path
+found=$(matching '\.py$')
+mapfile -t python <<<"$found"
 if flake8 "${python[@]}"; then
   echo "flake8: ${#python[@]} Python files, no findings"
 else

@@ -109,13 +109,16 @@ one_release() {
     trap 'for root in "$dir"/base* "$dir"/full*; do leave_root "$root"; done' EXIT
     # The root with only the build's packages, and a copy with the tests' too. A run
     # that did not end cleanly leaves the copy to be made again.
-    if [ "$(cat "$dir/base/.gzpeek-key" 2>/dev/null)" != "$key_base" ]; then
+    local made=none
+    made=$(cat "$dir/base/.gzpeek-key" 2>/dev/null) || made=none
+    if [ "$made" != "$key_base" ]; then
       say "making the $release root (debootstrap, then apt)"
       rm -rf "$dir/full"
       make_root "$dir/base" "$release" "${build_packages[@]}"
       echo "$key_base" >"$dir/base/.gzpeek-key"
     fi
-    if [ "$(cat "$dir/full/.gzpeek-key" 2>/dev/null)" != "$key_full" ]; then
+    made=$(cat "$dir/full/.gzpeek-key" 2>/dev/null) || made=none
+    if [ "$made" != "$key_full" ]; then
       rm -rf "$dir/full" "$dir/full.new"
       leave_root "$dir/base"
       cp -ax "$dir/base" "$dir/full.new"  # -x: nothing mounted in it, should a mount be left
@@ -126,39 +129,43 @@ one_release() {
     rm -f "$dir/full/.gzpeek-key"
 
     # 1. Without GoogleTest: the block's configure and build lines, then its ctest line.
-    local block
-    block=$(block_for Release)
-    build_in "$dir/base" without-gtest "$(sed -n 1p <<<"$block") >configure.log 2>&1 || { cat configure.log; exit 1; }
+    local release_block debug_block lines
+    release_block=$(block_for Release)
+    debug_block=$(block_for Debug)
+    mapfile -t lines <<<"$release_block"
+    build_in "$dir/base" without-gtest "${lines[0]} >configure.log 2>&1 || { cat configure.log; exit 1; }
       cat configure.log
-      $(sed -n 2p <<<"$block")
+      ${lines[1]}
       [ \"\$(grep -c 'gzpeek: the tests are not built: GoogleTest was not found' configure.log)\" -eq 1 ] ||
         { echo 'configure did not say once that the tests are not built'; exit 1; }
-      if $(sed -n 3p <<<"$block"); then echo 'the ctest line passed without tests'; exit 1; fi
+      if ${lines[2]}; then echo 'the ctest line passed without tests'; exit 1; fi
       echo '-- without GoogleTest: built, said so once, and the ctest line failed'"
     rm -rf "$dir/base/build"
     leave_root "$dir/base"
 
     # 2. With the tests, each compiler, and the install.
-    build_in "$dir/full" gcc-release "$(block_for Release)"
-    build_in "$dir/full" gcc-debug "$(block_for Debug)"
-    build_in "$dir/full" clang-release "CXX=clang++ $(block_for Release)"
+    build_in "$dir/full" gcc-release "$release_block"
+    build_in "$dir/full" gcc-debug "$debug_block"
+    build_in "$dir/full" clang-release "CXX=clang++ $release_block"
     in_root "$dir/full" bash -euo pipefail -c "cd /build/clang-release/examples && gzpeek" >"$dir/example.out"
     # shellcheck disable=SC2310 # data_line is one && chain
     data_line examples/input.txt | cmp -s - "$dir/example.out" ||
-      { say "the installed gzpeek showed: $(cat "$dir/example.out")" >&2; exit 1; }
+      { say "the installed gzpeek showed: $(<"$dir/example.out")" >&2; exit 1; }
     in_root "$dir/full" bash -euo pipefail -c "cd /build/clang-release && $uninstall_command"
     for file in bin/gzpeek share/man/man1/gzpeek.1.gz share/doc/gzpeek; do
       [ ! -e "$dir/full/usr/local/$file" ] || { say "uninstalling left /usr/local/$file in the $release root" >&2; exit 1; }
     done
     echo "-- installed gzpeek on the example, then uninstalled: nothing left in /usr/local"
     rm -rf "$dir/full/build"
+    local root_versions
     # shellcheck disable=SC2016 # the root's own bash expands it
-    printf 'VERSIONS %s: %s\n' "$release" "$(in_root "$dir/full" bash -c '
+    root_versions=$(in_root "$dir/full" bash -c '
       . /etc/os-release
       printf "Debian %s, CMake %s, GCC %s, Clang %s, GoogleTest %s" "$VERSION_ID" \
         "$(cmake --version | sed -n "s/^cmake version //p")" "$(g++ -dumpfullversion)" \
         "$(clang++ --version | sed -n "s/.*clang version \([0-9.]*\).*/\1/p")" \
-        "$(dpkg-query -W -f "\${Version}" libgtest-dev | sed "s/-.*//")"')"
+        "$(dpkg-query -W -f "\${Version}" libgtest-dev | sed "s/-.*//")"')
+    printf 'VERSIONS %s: %s\n' "$release" "$root_versions"
     leave_root "$dir/full"
     echo "$key_full" >"$dir/full/.gzpeek-key"
   ) 9>"$dir.lock"
@@ -186,4 +193,5 @@ for release in "${releases[@]}"; do
   rm -f "${log_of[$release]}"
 done
 [ "$status" -eq 0 ] || exit 1
-result "$(printf '%s; ' "${versions[@]}" | sed 's/; $//')"
+joined=$(printf '%s; ' "${versions[@]}")
+result "${joined%; }"

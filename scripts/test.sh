@@ -41,7 +41,8 @@ for leg in "${chosen[@]}"; do
   case "$leg" in
   linux-*)
     machine=$(leg_machine "$leg")
-    if [ "$(machine_fact "$machine" zlib)" = unpacked ]; then scripts/unpack-zlib.sh "$machine"; fi
+    zlib=$(machine_fact "$machine" zlib)
+    if [ "$zlib" = unpacked ]; then scripts/unpack-zlib.sh "$machine"; fi
     ;;
   esac
 done
@@ -77,11 +78,12 @@ mkdir -p "$logs"
 declare -A leg_of took_of started_at result_of
 running=0 passed=0 failed=0
 start_leg() {
-  local leg=$1
+  local leg=$1 title where
   started_at[$leg]=$SECONDS
-  echo "== started $leg: $(leg_title "$leg")"
-  # shellcheck disable=SC2310 # where_of: one case: it only prints
-  (cd "$(where_of "$leg")" && GZPEEK_LEG_RESULT=$logs/$leg.result exec scripts/leg.sh "$leg") \
+  title=$(leg_title "$leg")
+  where=$(where_of "$leg")
+  echo "== started $leg: $title"
+  (cd "$where" && GZPEEK_LEG_RESULT=$logs/$leg.result exec scripts/leg.sh "$leg") \
     >"$logs/$leg.log" 2>&1 &
   leg_of[$!]=$leg
   running=$((running + 1))
@@ -123,8 +125,9 @@ while [ "$running" -gt 0 ]; do wait_for_a_leg; done
 echo
 for leg in "${chosen[@]}"; do
   if [ -n "${took_of[$leg]:-}" ]; then
+    title=$(leg_title "$leg")
     printf '%3dm%02ds  %s, %s: %s\n' $((took_of[$leg] / 60)) $((took_of[$leg] % 60)) "$leg" \
-      "$(leg_title "$leg")" "${result_of[$leg]}"
+      "$title" "${result_of[$leg]}"
   else
     printf '  NOT RUN  %s: an earlier leg failed\n' "$leg"
   fi

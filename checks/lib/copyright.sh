@@ -88,6 +88,7 @@ notices_entry() {
 }
 
 licence_names() {
+  # shellcheck disable=SC2312 # a pipeline: every script that sources this runs with pipefail
   awk '/^License:/ { for (i = 2; i <= NF; i++) if ($i != "and" && $i != "or") print $i }' <<<"$1" |
     LC_ALL=C sort -u
 }

@@ -8,6 +8,7 @@
 
 data_line() {
   if [ "$1" = --crlf ]; then
+    # shellcheck disable=SC2312 # a pipeline: every script that sources this runs with pipefail
     data_line "$2" | sed 's/$/\r/'
     return
   fi

@@ -34,10 +34,12 @@ installed_files() {
 
 holds_installed_files() {
   local held expected
+  # shellcheck disable=SC2312 # a pipeline: every script that sources this runs with pipefail
   held=$(cd "$2" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+  # shellcheck disable=SC2312 # a pipeline: every script that sources this runs with pipefail
   expected=$(installed_files "$1" | LC_ALL=C sort)
   [ "$held" = "$expected" ] && return 0
-  echo "$(tr '\n' ' ' <<<"$held")not $(tr '\n' ' ' <<<"$expected")"
+  echo "${held//$'\n'/ } not ${expected//$'\n'/ }"
   return 1
 }
 

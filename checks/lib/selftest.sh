@@ -131,6 +131,7 @@ detach() {
 }
 
 tree_digest() {
+  # shellcheck disable=SC2312 # a pipeline: every script that sources this runs with pipefail
   find "$1" -type f -exec sha256sum {} + | LC_ALL=C sort
 }
 

@@ -12,19 +12,21 @@
 
 system_path() {
   local query
-  query=$("$wine" reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' \
-    /v PATH | tr -d '\r')
-  sed -n 's/^ *PATH *REG_[A-Z_]*SZ *//p' <<<"$query"
+  query=$("$wine" reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH) ||
+    return 1
+  sed -n 's/^ *PATH *REG_[A-Z_]*SZ *//p' <<<"${query//$'\r'/}"
 }
 
 installed() {
-  "$wine" uninstaller --list | tr -d '\r' | { grep -F '|||gzpeek' || true; }
+  local list
+  list=$("$wine" uninstaller --list) || return 1
+  grep -F '|||gzpeek' <<<"${list//$'\r'/}" || true
 }
 
 one_installed() {
   local listed
-  listed=$(installed)
-  [ "$(grep -c . <<<"$listed")" -eq 1 ] && return 0
+  listed=$(installed) || return 1
+  [ -n "$listed" ] && [[ $listed != *$'\n'* ]] && return 0
   echo "${listed:-nothing}"
   return 1
 }

@@ -11,7 +11,8 @@ check=$here/../architecture_test.sh
 . "$here/../../scripts/lib/machines.sh"
 own=$(dpkg --print-architecture)
 program=$(command -v bash)
-machine=$(machine_fact "$own" readelf) order=$(machine_fact "$own" order)
+machine=$(machine_fact "$own" readelf)
+order=$(machine_fact "$own" order)
 other_order=big
 [ "$order" = big ] && other_order=little
 other=$(machines --all | grep -vx "$own" | head -n 1)

@@ -27,7 +27,9 @@ RUNNER
 in_order() {
   local said
   said=$(bash "$1" 2>&1) || return 1
-  [ "$(grep 'reached its end' <<<"$said" | tr '\n' '|')" = "right chain reached its end|other chain reached its end|" ]
+  local ends
+  ends=$(grep 'reached its end' <<<"$said") || return 1
+  [ "${ends//$'\n'/|}" = "right chain reached its end|other chain reached its end" ]
 }
 
 runner right 'at_once wrapped right_chain other_chain'

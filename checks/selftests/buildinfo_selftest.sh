@@ -23,7 +23,8 @@ copy right
 expect_pass "the release" "$check" "$work/right"
 copy cmake
 sed -i 's/^ cmake (= \([^)]*\))/ cmake (= \1+1)/' "$work/cmake/$record"
-expect_fail "another CMake than the one installed" "where $(dpkg-query -W -f '${Version}' cmake) is installed" "$check" "$work/cmake"
+cmake_version=$(dpkg-query -W -f '${Version}' cmake)
+expect_fail "another CMake than the one installed" "where $cmake_version is installed" "$check" "$work/cmake"
 copy no-wixl
 sed -i '/^ wixl (= /d' "$work/no-wixl/$record"
 expect_fail "a record without wixl" "it lists no wixl" "$check" "$work/no-wixl"
@@ -35,6 +36,15 @@ sbom=gzpeek-$version-win64.zip.cdx.json
 jq '(.components[] | select(.name == "zlib") | .version) |= "1.2.11"' "$dist/$sbom" >"$work/sbom.json"
 mv "$work/sbom.json" "$work/sbom/$sbom"
 expect_fail "an SBOM naming another zlib" "names libz-mingw-w64-dev 1.2.11, which the record does not list" "$check" "$work/sbom"
+copy unreadable-sbom
+# A file of its own in the copy's place: the copy's files are the release's (linked).
+printf '{"components": [' >"$work/sbom.json"
+mv "$work/sbom.json" "$work/unreadable-sbom/$sbom"
+expect_fail "an SBOM that jq cannot read" "jq cannot read $sbom" "$check" "$work/unreadable-sbom"
+copy bare-sbom
+jq 'del(.components[].properties)' "$dist/$sbom" >"$work/sbom.json"
+mv "$work/sbom.json" "$work/bare-sbom/$sbom"
+expect_fail "an SBOM that names no Debian package" "$sbom names no library with its Debian package" "$check" "$work/bare-sbom"
 copy notices
 top=gzpeek-$version-win32
 detach "$work/notices/$top.zip"

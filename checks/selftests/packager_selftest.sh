@@ -19,11 +19,13 @@ stand_in() {
   cp -R "$top/checks/example_test.sh" "$top/checks/lib" "$tree/checks/"
   cp "$top/examples/input.txt" "$top/examples/input.txt.gz" "$tree/examples/"
   mkdir "$tree/files"
+  # shellcheck disable=SC2311 # installed_files: one case: it only prints
+  installed=$(installed_files linux)
   while read -r file; do
     [ "$file" = bin/gzpeek ] && continue
     mkdir -p "$tree/files/$(dirname "$file")"
     echo "$file" >"$tree/files/$file"
-  done < <(installed_files linux)
+  done <<<"$installed"
   cat >"$tree/gzpeek.cpp" <<'PROGRAM'
 #include <zlib.h>
 

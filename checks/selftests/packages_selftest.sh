@@ -21,6 +21,8 @@ glibc_source=$(cd "$first/dist" && ls glibc-source_*_all.deb)
 native=$(dpkg --print-architecture)
 other=$(machines --shipped | grep -vx "$native" | head -n 1)
 deb=$first/dist/gzpeek_${version}_$native.deb
+static=$first/$(static_build "$native")
+windows_build=$first/build/$(windows_preset win32)
 
 expect_pass "the release's own .deb" checks/deb_test.sh "$deb" "$native" DEBIAN_FLAGS
 expect_fail "a .deb of the wrong architecture" "Architecture is $native, not $other" \
@@ -34,7 +36,8 @@ repack() {
 dpkg-deb -R "$deb" "$work/deb-machine"
 sed -i "s/^Architecture: .*/Architecture: $other/" "$work/deb-machine/DEBIAN/control"
 repack machine
-expect_fail "a .deb whose gzpeek is for another machine" "not for $(machine_fact "$other" file)" \
+other_machine=$(machine_fact "$other" file)
+expect_fail "a .deb whose gzpeek is for another machine" "not for $other_machine" \
   checks/deb_test.sh "$work/machine.deb" "$other" DEBIAN_FLAGS
 # A gzpeek whose label is off by a space: the check runs the example before lintian.
 dpkg-deb -R "$deb" "$work/deb-label"
@@ -60,13 +63,13 @@ name=gzpeek-$version-linux-$machine
 mkdir "$work/tarball"
 tar -xzf "$first/dist/$name.tar.gz" -C "$work/tarball"
 expect_pass "the release's own tarball" checks/linux_tarball_test.sh "$first/dist/$name.tar.gz" "$machine" \
-  "$first/$(static_build "$native")" "$first/dist/$glibc_source"
-expect_pass "the tarball's own notices" checks/notices_test.sh "$first/$(static_build "$native")/gzpeek.map" \
+  "$static" "$first/dist/$glibc_source"
+expect_pass "the tarball's own notices" checks/notices_test.sh "$static/gzpeek.map" \
   --file "$work/tarball/$name/THIRD-PARTY-NOTICES" --glibc-source "$first/dist/$glibc_source"
 cp "$work/deb-machine/usr/bin/gzpeek" "$work/tarball/$name/gzpeek"
 tar -czf "$work/$name.tar.gz" -C "$work/tarball" "$name"
 expect_fail "a tarball whose gzpeek needs a loader" "asks for a program interpreter" \
-  checks/linux_tarball_test.sh "$work/$name.tar.gz" "$machine" "$first/$(static_build "$native")" \
+  checks/linux_tarball_test.sh "$work/$name.tar.gz" "$machine" "$static" \
   "$first/dist/$glibc_source"
 # Its notices without zlib's entry, which its gzpeek has built in.
 awk '/^zlib, from / { drop = 1; sub(/=+\n$/, "", kept) }
@@ -76,18 +79,18 @@ awk '/^zlib, from / { drop = 1; sub(/=+\n$/, "", kept) }
   END { printf "%s", kept }' "$work/tarball/$name/THIRD-PARTY-NOTICES" >"$work/notices"
 ! grep -q '^zlib, from ' "$work/notices" || { echo "release test: zlib's entry is still in the planted notices"; exit 1; }
 expect_fail "notices without zlib's entry" "libz.a" \
-  checks/notices_test.sh "$first/$(static_build "$native")/gzpeek.map" --file "$work/notices" \
+  checks/notices_test.sh "$static/gzpeek.map" --file "$work/notices" \
   --glibc-source "$first/dist/$glibc_source"
 # The 32-bit zip's SBOM without zlib, which gzpeek.exe has built in.
 unzip -q "$first/dist/gzpeek-$version-win32.zip" -d "$work/zip"
 expect_pass "the win32 zip's own SBOM" checks/sbom_test.sh "$first/dist/gzpeek-$version-win32.zip.cdx.json" \
-  "$work/zip/gzpeek-$version-win32/gzpeek.exe" "$first/build/$(windows_preset win32)/gzpeek.map" libz-mingw-w64-dev \
+  "$work/zip/gzpeek-$version-win32/gzpeek.exe" "$windows_build/gzpeek.map" libz-mingw-w64-dev \
   --notices "$work/zip/gzpeek-$version-win32/THIRD-PARTY-NOTICES.txt"
 jq 'del(.components[] | select(.name == "zlib"))' "$first/dist/gzpeek-$version-win32.zip.cdx.json" \
   >"$work/win32.cdx.json"
 expect_fail "an SBOM that leaves out zlib" "libz-mingw-w64-dev" \
   checks/sbom_test.sh "$work/win32.cdx.json" "$work/zip/gzpeek-$version-win32/gzpeek.exe" \
-  "$first/build/$(windows_preset win32)/gzpeek.map" libz-mingw-w64-dev \
+  "$windows_build/gzpeek.map" libz-mingw-w64-dev \
   --notices "$work/zip/gzpeek-$version-win32/THIRD-PARTY-NOTICES.txt"
 
 if [ -n "$pristine" ]; then
@@ -98,14 +101,15 @@ if [ -n "$pristine" ]; then
   sed -i 's/^set(msi_upgrade_code "[0-9A-F-]*")$/set(msi_upgrade_code "00000000-0000-4000-8000-000000000000")/' \
     "$work/msi/GzpeekMsi.cmake"
   cmp -s packaging/GzpeekMsi.cmake "$work/msi/GzpeekMsi.cmake" && { echo "selftest: no upgrade code to change"; exit 1; }
-  SOURCE_DATE_EPOCH=$(cat "$first/SOURCE_DATE_EPOCH") cmake -DSTAGE="$work/zip/gzpeek-$version-win32" \
+  SOURCE_DATE_EPOCH=$(<"$first/SOURCE_DATE_EPOCH") cmake -DSTAGE="$work/zip/gzpeek-$version-win32" \
     -DVERSION="$version" -DSYSTEM=win32 "-DMANUFACTURER=The gzpeek developers" "-DDESCRIPTION=gzpeek" \
     -DOUTPUT="$work/other-product.msi" -P "$work/msi/GzpeekMsi.cmake" >"$work/msi.log" 2>&1 ||
     { cat "$work/msi.log"; exit 1; }
+  wine=$(command -v wine)
   expect_pass "the release's own MSIs" checks/installer_swap_test.sh "$first/dist/gzpeek-$version-win32.msi" \
-    "$first/dist/gzpeek-$version-win64.msi" "$(command -v wine)" "$pristine"
+    "$first/dist/gzpeek-$version-win64.msi" "$wine" "$pristine"
   expect_fail "a 32-bit MSI of another product than the 64-bit one" "listed as installed" \
     checks/installer_swap_test.sh "$work/other-product.msi" "$first/dist/gzpeek-$version-win64.msi" \
-    "$(command -v wine)" "$pristine"
+    "$wine" "$pristine"
 fi
 selftest_done "the package checks"

@@ -32,7 +32,9 @@ rebuild() {
 off_by_one() {
   local byte
   byte=$(head -c 1 "$1")
-  printf '%s' "$([ "$byte" = 0 ] && echo 1 || echo 0)" | dd of="$1" bs=1 count=1 conv=notrunc 2>/dev/null
+  local other=0
+  [ "$byte" != 0 ] || other=1
+  printf '%s' "$other" | dd of="$1" bs=1 count=1 conv=notrunc 2>/dev/null
 }
 
 rebuild same

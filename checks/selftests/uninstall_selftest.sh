@@ -17,10 +17,12 @@ cmake=$1 uninstall_script=$here/../../packaging/GzpeekUninstall.cmake
 stand_in() {
   local tree=$work/$1 file
   mkdir -p "$tree/files"
+  # shellcheck disable=SC2311 # installed_files: one case: it only prints
+  installed=$(installed_files linux)
   while read -r file; do
     mkdir -p "$tree/files/$(dirname "$file")"
     echo "$file" >"$tree/files/$file"
-  done < <(installed_files linux)
+  done <<<"$installed"
   sed "$2" "$uninstall_script" >"$tree/uninstall.cmake"
   if [ -n "$2" ] && cmp -s "$uninstall_script" "$tree/uninstall.cmake"; then
     echo "selftest: $1 is no change of the uninstall script"

@@ -6,6 +6,6 @@
 #     tarball or a copy that merely lies inside some other project's checkout, whose
 #     files and commits are not these sources'.
 in_own_checkout() {
-  local top
-  top=$(git rev-parse --show-toplevel 2>/dev/null) && [ "$top" = "$(pwd -P)" ]
+  local top here
+  top=$(git rev-parse --show-toplevel 2>/dev/null) && here=$(pwd -P) && [ "$top" = "$here" ]
 }

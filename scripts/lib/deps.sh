@@ -75,13 +75,13 @@ package_missing() {
 
 # The foreign architectures that the packages name and dpkg does not have yet.
 architectures_to_add() {
-  local package arch
+  local package arch own foreign
+  own=$(dpkg --print-architecture) && foreign=$(dpkg --print-foreign-architectures) || return 1
   for package in "$@"; do
     case "$package" in
     *:*)
       arch=${package##*:}
-      if [ "$arch" != "$(dpkg --print-architecture)" ] &&
-        ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      if [ "$arch" != "$own" ] && ! grep -qx "$arch" <<<"$foreign"; then
         echo "$arch"
       fi
       ;;
@@ -97,7 +97,7 @@ as_root() {
   shift 2
   local arches
   arches=$(architectures_to_add "$@")
-  if [ "$(id -u)" -ne 0 ]; then
+  if [ "$EUID" -ne 0 ]; then
     echo "gzpeek: $why: $*" >&2
     echo "Run as root:" >&2
     local arch
@@ -129,8 +129,9 @@ unpack_packages() (
   [ -f "$dir/.unpacked" ] && exit 0
   debs=$(mktemp -d)
   trap 'rm -rf "$debs"' EXIT
-  # shellcheck disable=SC2310 # architectures_to_add: it only prints what it finds
-  if [ -n "$(architectures_to_add "$@")" ] ||
+  # shellcheck disable=SC2311 # architectures_to_add: each of its steps has its own failure path
+  to_add=$(architectures_to_add "$@")
+  if [ -n "$to_add" ] ||
     ! (cd "$debs" && apt-get download -qq "$@" 2>/dev/null); then
     as_root "packages to unpack" "apt-get download $*" "$@"
     (cd "$debs" && apt-get download -qq "$@") || exit 1

@@ -57,15 +57,16 @@ leg_title() {
   fuzz) echo "short fuzzing runs, 60 s per target, without a finding" ;;
   linux-*)
     [[ " ${port_legs[*]} " == *" $1 "* ]] || return 1
-    local machine emulator
+    local machine emulator title
     machine=$(leg_machine "$1")
     emulator=$(machine_fact "$machine" emulator)
+    title=$(machine_fact "$machine" title)
     if [[ $1 == *-asan ]]; then
-      echo "$(machine_fact "$machine" title) Linux build with AddressSanitizer and UndefinedBehaviorSanitizer, run natively"
+      echo "$title Linux build with AddressSanitizer and UndefinedBehaviorSanitizer, run natively"
     elif [ -n "$emulator" ]; then
-      echo "$(machine_fact "$machine" title) Linux build, tests under $emulator"
+      echo "$title Linux build, tests under $emulator"
     else
-      echo "$(machine_fact "$machine" title) Linux build, run natively"
+      echo "$title Linux build, run natively"
     fi
     ;;
   windows) echo "32-bit Windows build (MinGW-w64), tests under Wine" ;;
@@ -179,11 +180,11 @@ leg_run() {
   windows | windows64) windows_leg "$1" ;;
   linux-*)
     [[ " ${port_legs[*]} " == *" $1 "* ]] || return 1
-    local machine preset=linux
+    local machine zlib preset=linux
     machine=$(leg_machine "$1")
     [[ $1 == *-asan ]] && preset=linux-asan
-    # shellcheck disable=SC2310 # machine_fact: each of its steps has its own failure path
-    if [ "$(machine_fact "$machine" zlib)" = unpacked ]; then
+    zlib=$(machine_fact "$machine" zlib)
+    if [ "$zlib" = unpacked ]; then
       scripts/unpack-zlib.sh "$machine" || return 1
     fi
     # Presets linux and linux-asan build for the machine that GZPEEK_MACHINE names, in

@@ -46,7 +46,10 @@ machine_rows() {
 machines_check() {
   local table=${1:-$machines_table}
   [ -r "$table" ] || { echo "machines: cannot read $table" >&2; return 1; }
-  awk -F'\t' -v table="$table" -v fields="${#machine_fields[@]}" '
+  local rows
+  # shellcheck disable=SC2310 # machine_rows: one command
+  rows=$(machine_rows "$table") || return 1
+  printf '%s' "$rows" | awk -F'\t' -v table="$table" -v fields="${#machine_fields[@]}" '
     function fault(why) { printf "machines: %s: row %s: %s\n", table, name, why; bad = 1 }
     {
       name = ($1 == "" ? "at line " NR : $1)
@@ -65,7 +68,7 @@ machines_check() {
       seen[$1] = 1; tarballs[$4] = 1
     }
     END { if (NR == 0) { print "machines: " table " holds no row"; bad = 1 } exit bad }
-  ' < <(machine_rows "$table")
+  '
 }
 
 machines() {

@@ -67,7 +67,9 @@ bare_root() {
   key=$(printf '%s\n' "$release" "$archive" "$security" | sha256sum | cut -c1-16) || return 1
   (
     flock 8 || exit 1
-    if [ "$(cat "$dir/.gzpeek-key" 2>/dev/null)" != "$key" ]; then
+    local made=none
+    made=$(cat "$dir/.gzpeek-key" 2>/dev/null) || made=none
+    if [ "$made" != "$key" ]; then
       echo "gzpeek: making the bare $release root (debootstrap, then apt)" >&2
       rm -rf "$dir" "$dir.new"
       debootstrap --variant=minbase "$release" "$dir.new" "$archive" >"$dir.log" 2>&1 ||

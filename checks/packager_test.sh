@@ -51,7 +51,7 @@ packager_build() {
   cp "$build/install_manifest.txt" "$work/$name-manifest"
   if [ -f "$build/CTestTestfile.cmake" ]; then
     # The 4 GiB case runs in a leg of its own, with nothing beside it.
-    ctest --test-dir "$build" -j "$jobs" -LE large-memory --output-on-failure >"$work/$name-ctest.log" 2>&1 ||
+    ctest --test-dir "$build" -j "$jobs" -LE large-memory --no-tests=error --output-on-failure >"$work/$name-ctest.log" 2>&1 ||
       { tail -n 60 "$work/$name-ctest.log" >&2; fail "$name: the tests failed"; }
     grep -E 'tests passed' "$work/$name-ctest.log" | sed "s/^/packager: $name: /"
     ctest_skips "packager-$name" "$work/$name-ctest.log"

@@ -63,6 +63,7 @@ fi
 # Every file listed, each matching; the signatures, the key and apt/ come after the
 # checksums.
 listed=$(sed 's/^[0-9a-f]\{64\}  //' "$dist/SHA256SUMS" | sort)
+[ -n "$listed" ] || fault "SHA256SUMS lists no file"
 held=$(cd "$dist" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' |
   { grep -vxE 'SHA256SUMS|SHA256SUMS\.sig|gzpeek-release-key\.gpg|apt' || true; } | sort)
 [ "$listed" = "$held" ] ||
@@ -106,6 +107,7 @@ if [ -f "$keyring" ]; then
     (cd "$suite" && sha256sum --quiet --strict -c "$work/release-sums") >"$work/sums" 2>&1 ||
       mismatch "an index of apt/ does not match its Release"
     sed -n 's,^.*  \(.*/Packages\.gz\)$,\1,p' "$work/release-sums" >"$work/indexes"
+    [ -s "$work/indexes" ] || fault "apt's Release lists no Packages.gz index"
     while read -r index; do
       zcat "$suite/$index" | awk '/^Filename: / { name = $2 } /^SHA256: / { print $2 "  " name }' >"$work/pool-sums"
       [ -s "$work/pool-sums" ] || fault "apt's $index lists no package"

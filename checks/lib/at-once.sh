@@ -4,7 +4,8 @@
 #   at_once FUNCTION ITEM...
 #     Runs FUNCTION ITEM for every ITEM at once, each a job of its own with its output
 #     apart and set -e in force inside it; then prints each one's output in the order
-#     given, and a line naming each that failed. Fails if any failed.
+#     given, and a line naming each that failed. Fails if any failed, and with no
+#     ITEM, since that checks nothing.
 #
 #     Call it as a command of its own, under set -e. From an if, a ! or a || or &&
 #     list, bash turns set -e off in all that the call runs, its jobs too, and a job
@@ -14,6 +15,10 @@
 at_once() {
   local function=$1 item outputs status=0 probe=0 job
   shift
+  if [ $# -eq 0 ]; then
+    echo "at_once: no ITEM given to run $function on: nothing to run" >&2
+    return 2
+  fi
   # A job that fails at its first step stops there only where set -e is in force.
   (false; true) &
   wait "$!" || probe=$?

@@ -4,7 +4,7 @@
 # release test does, each job wrapped in a function that starts the chain as a job of
 # its own. Right chains must pass, in the order given; a chain whose middle step fails
 # must fail the runner, named; a call from a || list, where bash would let that chain
-# end well, must run nothing and fail.
+# end well, must run nothing and fail; so must a call given no chain to run.
 #
 #   at_once_selftest.sh
 set -eu -o pipefail
@@ -40,4 +40,6 @@ runner from-or 'at_once wrapped right_chain broken_chain || exit 1'
 expect_fail "a call from a || list" "at_once: set -e is off here" bash "$work/from-or"
 runner from-if 'if at_once wrapped broken_chain; then echo ended well; fi; exit 1'
 expect_fail "a call from an if" "at_once: set -e is off here" bash "$work/from-if"
+runner nothing 'at_once wrapped'
+expect_fail "a call given no chain" "at_once: no ITEM given to run wrapped on" bash "$work/nothing"
 selftest_done at_once

@@ -64,6 +64,13 @@ mkdir "$work/tarball"
 tar -xzf "$first/dist/$name.tar.gz" -C "$work/tarball"
 expect_pass "the release's own tarball" checks/linux_tarball_test.sh "$first/dist/$name.tar.gz" "$machine" \
   "$static" "$first/dist/$glibc_source"
+# A driver that runs no test, as GoogleTest does under a filter that matches none.
+printf '#!/bin/sh\necho "[==========] 0 tests from 0 test suites ran. (0 ms total)"\necho "[  PASSED  ] 0 tests."\n' \
+  >"$work/no-test-driver"
+chmod +x "$work/no-test-driver"
+expect_fail "an end-to-end driver that runs no test" "the end-to-end suite ran no test" \
+  checks/linux_tarball_test.sh "$first/dist/$name.tar.gz" "$machine" "$static" "$first/dist/$glibc_source" \
+  --driver "$work/no-test-driver"
 expect_pass "the tarball's own notices" checks/notices_test.sh "$static/gzpeek.map" \
   --file "$work/tarball/$name/THIRD-PARTY-NOTICES" --glibc-source "$first/dist/$glibc_source"
 cp "$work/deb-machine/usr/bin/gzpeek" "$work/tarball/$name/gzpeek"

@@ -3,7 +3,8 @@
 # publishes: a copy of a signed release must pass it; copies wrong in one way each
 # must fail it, named: a signature, a file, an apt index or a .deb of the apt
 # repository changed, a file that SHA256SUMS does not list, an MSI without its
-# signature, and the release checked against another authority.
+# signature, the release checked against another authority, and a folder whose
+# SHA256SUMS lists nothing.
 #
 #   verify_release_selftest.sh DIST CHAIN
 set -eu -o pipefail
@@ -69,6 +70,9 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/other.key" -out "$work/
 awk '/-----BEGIN CERTIFICATE-----/ { n++ } n == 1' "$chain" | cat - "$work/other-ca.pem" >"$work/other-chain.pem"
 expect_fail "another authority's chain" "does not verify up to the authorities of other-chain.pem" \
   "$check" "$work/right" "$work/other-chain.pem"
+mkdir "$work/nothing"
+: >"$work/nothing/SHA256SUMS"
+expect_fail "a SHA256SUMS that lists nothing" "SHA256SUMS lists no file" "$check" "$work/nothing"
 after=$(tree_digest "$dist")
 [ "$after" = "$before" ] ||
   { echo "selftest: a stand-in changed the release itself"; exit 1; }

@@ -172,9 +172,9 @@ one_release() {
     # shellcheck disable=SC2310 # data_line is one && chain
     data_line "$top/examples/input.txt" | cmp -s - "$work/$release.line" ||
       fail "$release: the installed gzpeek showed: $(<"$work/$release.line")"
-    local installed
-    installed=$(version_of gzpeek)
-    echo "apt: $release: the repository installs gzpeek $installed, which prints the example's line"
+    local shown_version
+    shown_version=$(version_of gzpeek)
+    echo "apt: $release: the repository installs gzpeek $shown_version, which prints the example's line"
   fi
 
   local refused pattern

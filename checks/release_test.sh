@@ -33,10 +33,10 @@ fail() {
   exit 1
 }
 scratch=$(mktemp -d)
-timestamp_server=
+servers=()
 cleanup() {
   GNUPGHOME=$scratch/gnupg gpgconf --kill all 2>/dev/null || true
-  [ -z "$timestamp_server" ] || kill "$timestamp_server" 2>/dev/null || true
+  [ ${#servers[@]} -eq 0 ] || kill "${servers[@]}" 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -67,20 +67,22 @@ release_key=$(test_key release $((epoch - 86400)) never)
 other_key=$(test_key other $((epoch - 86400)) never)
 # The Authenticode keys as the tests make them: a certificate authority, and a
 # code-signing certificate it issued, both a day before the release's time stamp.
-# certificate NAME MADE DAYS USAGE [KEY_TYPE]: $scratch/NAME.pem (leaf, then the CA)
-# and NAME.key, issued at MADE for DAYS days with that extended key usage.
+# certificate NAME MADE DAYS USAGE [KEY_TYPE [ISSUER]]: $pki/NAME.pem (leaf, then the
+# CA) and NAME.key, issued by ISSUER (ca) at MADE for DAYS days with that extended key
+# usage.
 pki=$scratch/pki
 mkdir "$pki"
 faketime "@$((epoch - 86400))" openssl req -x509 -newkey rsa:2048 -nodes -keyout "$pki/ca.key" -out "$pki/ca.pem" \
   -days 7300 -subj "/CN=gzpeek test CA" -addext basicConstraints=critical,CA:TRUE \
   -addext keyUsage=critical,keyCertSign 2>/dev/null
 certificate() {
+  local issuer=${6:-ca}
   openssl req -newkey "${5:-rsa:2048}" -nodes -keyout "$pki/$1.key" -out "$pki/$1.csr" \
     -subj "/CN=gzpeek $1/O=The gzpeek developers" 2>/dev/null &&
     printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=%s\n' "$4" >"$pki/$1.ext" &&
-    faketime "@$2" openssl x509 -req -in "$pki/$1.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -CAcreateserial \
+    faketime "@$2" openssl x509 -req -in "$pki/$1.csr" -CA "$pki/$issuer.pem" -CAkey "$pki/$issuer.key" -CAcreateserial \
       -days "$3" -extfile "$pki/$1.ext" -out "$pki/$1.leaf" 2>/dev/null &&
-    cat "$pki/$1.leaf" "$pki/ca.pem" >"$pki/$1.pem"
+    cat "$pki/$1.leaf" "$pki/$issuer.pem" >"$pki/$1.pem"
 }
 certificate publisher $((epoch - 86400)) 3650 codeSigning
 certificate server $((epoch - 86400)) 365 serverAuth
@@ -89,26 +91,57 @@ certificate expired $((epoch - 3 * 86400)) 1 codeSigning
 openssl ecparam -name prime256v1 -out "$pki/prime256v1.pem"
 certificate elliptic $((epoch - 86400)) 365 codeSigning "ec:$pki/prime256v1.pem"
 certificate pss $((epoch - 86400)) 365 codeSigning rsa-pss
-# Valid for a day up to a second after the release's time stamp: expired by the time
-# its release is checked, which its time stamps must outlive.
-certificate stamped $((epoch - 86399)) 1 codeSigning
+# Valid for a day up to a second after the release's time stamp: expired now, when a
+# time stamp would be made.
+certificate lapsed $((epoch - 86399)) 1 codeSigning
 # The chain in the other order, the certificate authority first.
 cat "$pki/ca.pem" "$pki/publisher.leaf" >"$pki/publisher-reversed.pem"
-# The time-stamping authority, issued by the test CA, its clock at the release's time
-# stamp.
-certificate tsa $((epoch - 86400)) 3650 critical,timeStamping
-tsa=$scratch/tsa
-mkdir "$tsa"
-cp "$pki/tsa.key" "$tsa/tsa.key"
-cp "$pki/tsa.leaf" "$tsa/tsa.pem"
-python3 checks/lib/timestamp-server.py "$tsa" "$epoch" "$tsa/port" >"$tsa/server.log" 2>&1 &
-timestamp_server=$!
-for _ in $(seq 50); do
-  [ ! -s "$tsa/port" ] || break
-  sleep 0.1
-done
-[ -s "$tsa/port" ] || { cat "$tsa/server.log"; fail "the time-stamping server did not start"; }
-timestamp_url=http://127.0.0.1:$(cat "$tsa/port")/
+# serve NAME COMMAND...: starts the server COMMAND, which writes the port it listens on
+# to $scratch/NAME/port; sets port to it.
+serve() {
+  local name=$1
+  shift
+  "$@" >"$scratch/$name/server.log" 2>&1 &
+  servers+=("$!")
+  for _ in $(seq 50); do
+    [ ! -s "$scratch/$name/port" ] || break
+    sleep 0.1
+  done
+  [ -s "$scratch/$name/port" ] || { cat "$scratch/$name/server.log"; fail "the $name server did not start"; }
+  port=$(<"$scratch/$name/port")
+}
+# timestamping NAME CA: a time-stamping authority issued by CA, its clock at the
+# release's time stamp; sets port to its port.
+timestamping() {
+  certificate "$1" $((epoch - 86400)) 3650 critical,timeStamping "" "$2"
+  mkdir "$scratch/$1"
+  cp "$pki/$1.key" "$scratch/$1/tsa.key"
+  cp "$pki/$1.leaf" "$scratch/$1/tsa.pem"
+  serve "$1" python3 checks/lib/timestamp-server.py "$scratch/$1" "$epoch" "$scratch/$1/port"
+}
+timestamping tsa ca
+timestamp_url=http://127.0.0.1:$port/
+# One issued by an authority that neither the chain nor the system knows.
+faketime "@$((epoch - 86400))" openssl req -x509 -newkey rsa:2048 -nodes -keyout "$pki/unknown-ca.key" \
+  -out "$pki/unknown-ca.pem" -days 7300 -subj "/CN=an unknown authority" \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null
+timestamping unknown_tsa unknown-ca
+unknown_tsa_url=http://127.0.0.1:$port/
+# A server that takes the connection and never answers, for ten minutes at the most.
+mkdir "$scratch/silent"
+serve silent python3 -c 'import os, socket, sys, time
+listener = socket.create_server(("127.0.0.1", 0))
+with open(sys.argv[1] + ".new", "w") as out:
+    out.write("%d\n" % listener.getsockname()[1])
+os.rename(sys.argv[1] + ".new", sys.argv[1])
+held, end = [], time.time() + 600
+while time.time() < end:
+    listener.settimeout(end - time.time())
+    try:
+        held.append(listener.accept()[0])
+    except OSError:
+        break' "$scratch/silent/port"
+silent_url=http://127.0.0.1:$port/
 # The publisher's key on a token as well: SoftHSM2's, in a folder of the test's own.
 export SOFTHSM2_CONF=$scratch/softhsm2.conf
 mkdir "$scratch/tokens"
@@ -122,19 +155,22 @@ echo "$pin" >"$scratch/pin"
 token_key='pkcs11:token=gzpeek-test;object=publisher'
 token_module=/usr/lib/softhsm/libsofthsm2.so
 
-# Keys that cannot sign, each stopping the release in one line that says why.
+# Keys, certificates and servers that cannot sign, each stopping the release within
+# 20 s, with status 1 and before anything is built, in one line that says why and that
+# dist/ is as it was.
 refuse() {
-  local what=$1 said=$2 status=0
+  local what=$1 said=$2 status=0 started=$SECONDS
   shift 2
   env "$@" "$first/packaging/release.sh" >"$scratch/refused.log" 2>&1 || status=$?
   [ "$status" -ne 0 ] || fail "a release signed by $what went through"
-  local refusals
-  refusals=$(grep -c '^release: .* cannot sign: ' "$scratch/refused.log") || true
-  if [ "$refusals" -ne 1 ] ||
-    ! grep -qF "$said" "$scratch/refused.log"; then
+  local refusals took=$((SECONDS - started))
+  refusals=$(grep -c '^release: .* cannot sign: .*; dist/ is as it was$' "$scratch/refused.log") || true
+  if [ "$status" -ne 1 ] || [ "$refusals" -ne 1 ] || ! grep -qF "$said" "$scratch/refused.log"; then
     cat "$scratch/refused.log"
-    fail "$what does not stop the release with one line that says so"
+    fail "$what does not stop the release with status 1 (it ended with $status) in one line that says so"
   fi
+  [ "$took" -lt 20 ] || fail "$what took $took s to stop the release"
+  [ ! -e "$first/build/release" ] || fail "a release was begun with $what"
 }
 newer_key=$(test_key newer $((epoch + 86400)) never)
 expired_key=$(test_key expired $((epoch - 3 * 86400)) 1d)
@@ -152,19 +188,51 @@ refuse "a certificate file that is not there" "there is no readable file" \
 refuse "another certificate's key" "is not the key of the certificate" \
   GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/server.key"
 refuse "another certificate's key on a token" "is not the key of the certificate" \
-  GZPEEK_AUTHENTICODE_CERT="$pki/stamped.pem" GZPEEK_AUTHENTICODE_KEY="$token_key" \
+  GZPEEK_AUTHENTICODE_CERT="$pki/lapsed.pem" GZPEEK_AUTHENTICODE_KEY="$token_key" \
   GZPEEK_PKCS11_MODULE="$token_module" GZPEEK_PKCS11_PIN_FILE="$scratch/pin"
 refuse "a certificate with no time-stamping server named" "GZPEEK_TIMESTAMP_URL cannot sign: it is not set" \
   GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key"
+# A token key is read and tried before the build: its URI, its token's configuration
+# and its PIN.
+echo "not-$pin" >"$scratch/wrong-pin"
+for refused in "a URI whose object is not on the token|holds no key pkcs11:token=gzpeek-test;object=publishr|${token_key/publisher/publishr}|$scratch/pin" \
+  "a wrong PIN|GZPEEK_PKCS11_PIN_FILE cannot sign: the token refuses the PIN|$token_key|$scratch/wrong-pin"; do
+  IFS='|' read -r what said key pin_file <<<"$refused"
+  refuse "$what" "$said" GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$key" \
+    GZPEEK_PKCS11_MODULE="$token_module" GZPEEK_PKCS11_PIN_FILE="$pin_file" GZPEEK_TIMESTAMP_URL=none
+done
+refuse "a token whose configuration is not set" "finds no token that $token_key names" -u SOFTHSM2_CONF \
+  GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$token_key" \
+  GZPEEK_PKCS11_MODULE="$token_module" GZPEEK_PKCS11_PIN_FILE="$scratch/pin" GZPEEK_TIMESTAMP_URL=none
+# The time-stamping server is asked before the build, and bounded.
+refuse "a time-stamping server that never answers" "GZPEEK_TIMESTAMP_URL cannot sign: $silent_url gave no answer" \
+  GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key" \
+  GZPEEK_TIMESTAMP_URL="$silent_url" GZPEEK_TIMESTAMP_TIMEOUT=3
+refuse "a time-stamping server that is not there" "GZPEEK_TIMESTAMP_URL cannot sign: http://127.0.0.1:9/ gave no answer" \
+  GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key" \
+  GZPEEK_TIMESTAMP_URL=http://127.0.0.1:9/
+refuse "a time-stamping server of an unknown authority" "GZPEEK_TIMESTAMP_URL cannot sign: $unknown_tsa_url answers with no time stamp that verifies" \
+  GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key" \
+  GZPEEK_TIMESTAMP_URL="$unknown_tsa_url"
+refuse "a certificate valid then, but expired before a time stamp made now" "the certificate expired on" \
+  GZPEEK_AUTHENTICODE_CERT="$pki/lapsed.pem" GZPEEK_AUTHENTICODE_KEY="$pki/lapsed.key" GZPEEK_TIMESTAMP_URL="$timestamp_url"
+# The authority named in GZPEEK_TIMESTAMP_CA is the one its stamps verify up to.
+named=$(cd "$first" && SOURCE_DATE_EPOCH=$epoch GZPEEK_AUTHENTICODE_CERT=$pki/publisher.pem \
+  GZPEEK_AUTHENTICODE_KEY=$pki/publisher.key GZPEEK_TIMESTAMP_URL=$unknown_tsa_url GZPEEK_TIMESTAMP_CA=$pki/unknown-ca.pem \
+  bash -c 'signing_work=$0 && . packaging/signing.sh && authenticode_settle' "$scratch" 2>&1) ||
+  fail "a time-stamping server whose authority GZPEEK_TIMESTAMP_CA names is refused: $named"
+# An OpenPGP key valid at the release's time stamp that has expired since.
+now=$(date +%s)
+expiring_key=$(test_key expiring $((epoch - 86400)) "seconds=$((now + 2 - (epoch - 86400)))")
+sleep 3
+refuse "an OpenPGP key expired since the release's time stamp" "GZPEEK_GPG_KEY cannot sign: it has expired" \
+  GZPEEK_GPG_KEY="$expiring_key"
 # A key whose passphrase no agent holds (the agent made to forget it) stops the
 # release within seconds; once the agent holds it, the key signs.
 locked_key=$(test_key locked $((epoch - 86400)) never 'a passphrase')
 gpgconf --reload gpg-agent
-started=$SECONDS
 refuse "an OpenPGP key whose passphrase no agent holds" "its passphrase is held by no gpg-agent" GZPEEK_GPG_KEY="$locked_key"
-[ $((SECONDS - started)) -lt 20 ] || fail "a key whose passphrase no agent holds took $((SECONDS - started)) s to stop the release"
-[ ! -e "$first/build/release" ] || fail "a release was begun with a key that cannot sign"
-echo "release test: keys and certificates made after the release's time stamp, expired by then, not for code signing, not RSA or RSA-PSS, missing or mismatched (on a token too), locked, or without a time-stamping server, each stop it in one line before it builds"
+echo "release test: keys and certificates made after the release's time stamp, expired by then or since, not for code signing, not RSA or RSA-PSS, missing or mismatched (on a token too), locked, a token key's wrong object, configuration or PIN, and a time-stamping server missing, silent or of an unknown authority, each stop it in one line within 20 s, before it builds"
 echo allow-preset-passphrase >"$GNUPGHOME/gpg-agent.conf"
 gpgconf --reload gpg-agent
 keygrip=$(gpg --batch --with-colons --with-keygrip --list-secret-keys "$locked_key" | awk -F: '$1 == "grp" { print $10; exit }')
@@ -190,7 +258,7 @@ for tool in cmake cpack; do
   tool_path=$(command -v "$tool")
   cat >"$scratch/keyless/$tool" <<KEYLESS
 #!/bin/sh
-if env | grep -qE '^(GZPEEK_(GPG_KEY|AUTHENTICODE_CERT|AUTHENTICODE_KEY|PKCS11_MODULE|PKCS11_PIN_FILE|TIMESTAMP_URL)|GNUPGHOME)='; then
+if env | grep -qE '^(GZPEEK_(GPG_KEY|AUTHENTICODE_CERT|AUTHENTICODE_KEY|PKCS11_MODULE|PKCS11_PIN_FILE|TIMESTAMP_URL|TIMESTAMP_CA)|GNUPGHOME)='; then
   echo "release test: $tool was run with the signing settings in its environment" >&2
   exit 1
 fi
@@ -377,12 +445,26 @@ artifact_checks() {
   }
   # shellcheck disable=SC2310 # sign_one: one command, no later step to skip
   sign_one "$scratch/plain.exe" || { cat "$scratch/stamp.log"; fail "gzpeek.exe does not sign again"; }
-  # shellcheck disable=SC2310 # sign_one: one command, no later step to skip
-  ! GZPEEK_TIMESTAMP_URL=http://127.0.0.1:9/ sign_one "$scratch/unstamped.exe" ||
-    fail "gzpeek.exe was signed though the time-stamping server did not answer"
-  grep -q '^release: GZPEEK_AUTHENTICODE_CERT cannot sign: osslsigncode could not sign' "$scratch/stamp.log" ||
-    { cat "$scratch/stamp.log"; fail "a time-stamping server that does not answer does not stop the signing in one line"; }
-  echo "release test: a time-stamping server that does not answer stops the signing"
+  # The settings checked against the test's server, then gzpeek.exe signed through
+  # another: a server that went away, or hangs, after the check.
+  sign_through() {
+    (cd "$first" && SOURCE_DATE_EPOCH=$epoch GZPEEK_AUTHENTICODE_CERT=$pki/publisher.pem \
+      GZPEEK_TIMESTAMP_URL=$timestamp_url bash -c 'signing_work=$2 && . packaging/signing.sh &&
+        authenticode_settle >/dev/null && GZPEEK_TIMESTAMP_URL=$0 GZPEEK_TIMESTAMP_TIMEOUT=1 signing_authenticode "$1" ""' \
+      "$1" "$scratch/unstamped.exe" "$scratch/sign-one") >"$scratch/stamp.log" 2>&1
+  }
+  local url said started
+  for url in "http://127.0.0.1:9/:could not time-stamp unstamped.exe" "$silent_url:had no answer within 32 s"; do
+    said=${url##*/:}
+    started=$SECONDS
+    # shellcheck disable=SC2310 # sign_through: one command, no later step to skip
+    ! sign_through "${url%:"$said"}" ||
+      fail "gzpeek.exe was signed though the time-stamping server did not answer"
+    grep -q "^release: GZPEEK_TIMESTAMP_URL cannot sign: osslsigncode $said" "$scratch/stamp.log" ||
+      { cat "$scratch/stamp.log"; fail "a time-stamping server that does not answer does not stop the signing in one line that names it"; }
+    [ $((SECONDS - started)) -lt 50 ] || fail "a time-stamping server that hangs held the signing $((SECONDS - started)) s"
+  done
+  echo "release test: a time-stamping server that goes away or hangs after the check stops the signing, within its bound"
   # Each installer holds exactly the files of its architecture's zip.
   for system in win32 win64; do
     unzip -q "$first/dist/gzpeek-$version-$system.zip" -d "$scratch/zip-$system"
@@ -450,7 +532,14 @@ artifact_checks() {
 # them. A rebuild without keys attaches those signatures, time stamps and all, and
 # must give the same bytes.
 stamped_chain() {
-  local stamped=$scratch/stamped signed=$scratch/stamped-signed ended
+  local stamped=$scratch/stamped signed=$scratch/stamped-signed
+  # Valid from before the release's time stamp until a minute from now: valid when the
+  # release checks it and asks its time-stamping server, and expired by the time the
+  # release is checked, which its time stamps must outlive.
+  local now days
+  now=$(date +%s)
+  days=$(((now + 60 - epoch) / 86400 + 1))
+  certificate stamped $((now + 60 - days * 86400)) "$days" codeSigning
   mkdir "$stamped"
   copy_sources "$first" "$stamped"
   cp "$first/SOURCE_DATE_EPOCH" "$stamped/"
@@ -459,9 +548,12 @@ stamped_chain() {
     >"$scratch/stamped.log" 2>&1 || { cat "$scratch/stamped.log"; fail "the time-stamped release failed"; }
   grep -q "^release: gzpeek.exe and the MSIs will be signed for CN = gzpeek stamped, .*, time-stamped by $timestamp_url$" \
     "$scratch/stamped.log" || fail "the time-stamped release does not say its time-stamping server"
-  local not_after ended now
+  local not_after ended
   not_after=$(openssl x509 -in "$pki/stamped.leaf" -noout -enddate | cut -d= -f2)
   ended=$(date -u -d "$not_after" +%s)
+  # A release made in under a minute waits for its certificate to expire.
+  now=$(date +%s)
+  [ "$now" -gt "$ended" ] || sleep $((ended - now + 1))
   now=$(date +%s)
   [ "$now" -gt "$ended" ] || fail "the stamped certificate has not expired yet: the clock is before $not_after"
   checks/authenticode_test.sh "$pki/ca.pem" "$stamped/dist" --expired

@@ -39,7 +39,7 @@ umask 022  # the same file and folder modes whatever the caller's umask
 if in_own_checkout; then
   changed=$(git status --porcelain --untracked-files=no)
   if [ -n "$changed" ]; then
-    echo "release: the checkout has uncommitted changes; commit or stash them first" >&2
+    echo "release: the checkout has uncommitted changes; commit or stash them first; dist/ is as it was" >&2
     exit 1
   fi
 fi

@@ -20,6 +20,10 @@
 #                             stamps the Authenticode signatures (SHA-256), so that they
 #                             outlive the certificate; none for signatures that end with
 #                             it (tests, private builds)
+#   GZPEEK_TIMESTAMP_CA       optional: a PEM file of the certificate authority that the
+#                             time-stamping server's certificate chains to, where
+#                             neither the certificate's file nor the system holds it
+#   GZPEEK_TIMESTAMP_TIMEOUT  optional: the seconds the server has for each answer (30)
 #   GZPEEK_SIGNATURES_FROM    instead of keys: the dist/ folder of a signed release.
 #                             This build attaches its signatures and fails unless each
 #                             fits this build's bytes: a rebuild that proves itself the
@@ -27,11 +31,15 @@
 #
 #   signing_settle
 #     Says in one line what the release will be signed with, or that it is unsigned.
-#     Stops with one line where a key cannot sign at SOURCE_DATE_EPOCH, every time
-#     stamp of a release: a key or certificate made after it, or expired by then, one
-#     revoked or not for signing, a missing file, a key that is not the certificate's,
-#     an OpenPGP key that does not sign a short text now (a passphrase no agent holds),
-#     an Authenticode key that is not RSA (PKCS#1 v1.5), or no GZPEEK_TIMESTAMP_URL.
+#     Stops with one line, which names the setting and says that dist/ is as it was,
+#     where a key cannot sign at SOURCE_DATE_EPOCH, every time stamp of a release: a
+#     key or certificate made after it, or expired by then or since, one revoked or not
+#     for signing, a missing file, a key that is not the certificate's, an OpenPGP key
+#     that does not sign a short text (a passphrase no agent holds), an Authenticode
+#     key that is not RSA (PKCS#1 v1.5), a token key whose token, object or PIN is not
+#     there or not right (a probe is signed with it), no GZPEEK_TIMESTAMP_URL, or a
+#     time-stamping server that does not answer a probe in time with a stamp that
+#     verifies. Nothing here waits unbounded or asks at a terminal.
 #   signing_unexport
 #     Keeps the settings in this shell alone: the steps it runs do not inherit them.
 #   signing_detach FILE                  FILE.sig, a binary detached signature
@@ -47,13 +55,21 @@
 #     file of the signed release, and fails unless the result is SIGNED byte for byte.
 
 signing_fail() {
-  echo "release: $1 cannot sign: $2" >&2
+  echo "release: $1 cannot sign: $2; dist/ is as it was" >&2
   exit 1
 }
 
 signing_misfit() {
-  echo "release: GZPEEK_SIGNATURES_FROM: $1" >&2
+  echo "release: GZPEEK_SIGNATURES_FROM: $1; dist/ is as it was" >&2
   exit 1
+}
+
+# signing_bounded SECONDS COMMAND...: COMMAND with no terminal to ask at (its own
+# session) and no standard input, ended after SECONDS.
+signing_bounded() {
+  local seconds=$1
+  shift
+  setsid --wait timeout "$seconds" "$@" </dev/null
 }
 
 signing_settle() {
@@ -87,31 +103,42 @@ openpgp_settle() {
   listing=$(signing_gpg --batch --with-colons --fixed-list-mode --list-secret-keys -- "$GZPEEK_GPG_KEY" 2>/dev/null) ||
     signing_fail $what "no secret key $GZPEEK_GPG_KEY in $GNUPGHOME"
   # A primary key (sec) or subkey (ssb) that signs: its creation and expiry, and
-  # whether it is revoked or expired already.
-  local when why
+  # whether it is revoked or expired already, at SOURCE_DATE_EPOCH or since: a key that
+  # has expired since would sign a release that its users' tools call expired.
+  local when why now
   when=$(date -u -d "@$SOURCE_DATE_EPOCH" +%F)
-  why=$(awk -F: -v at="$SOURCE_DATE_EPOCH" -v when="$when" '
+  now=$(date +%s)
+  why=$(awk -F: -v at="$SOURCE_DATE_EPOCH" -v now="$now" -v when="$when" '
     ($1 == "sec" || $1 == "ssb") && $12 ~ /s/ {
       signers++
       if ($2 == "r") { why = "it is revoked"; next }
       if ($6 > at) { why = "it was made after SOURCE_DATE_EPOCH (" when ")"; next }
       if ($7 != "" && $7 <= at) { why = "it had expired by SOURCE_DATE_EPOCH (" when ")"; next }
+      if ($7 != "" && $7 <= now) { expired = $7; next }
       usable = 1
     }
     END {
       if (usable) exit 0
-      if (!signers) why = "none of its keys is for signing"
+      if (expired) why = "expired " expired
+      else if (!signers) why = "none of its keys is for signing"
       print why
       exit 1
-    }' <<<"$listing") || signing_fail $what "$why"
-  # The key signs a short text now, so that one whose passphrase no agent holds stops
-  # the release here, not after the build. Without a terminal, where no pinentry can
-  # ask, gpg has 15 seconds.
+    }' <<<"$listing") || {
+    if [[ $why == "expired "* ]]; then
+      local ended
+      ended=$(date -u -d "@${why#expired }" '+%F %T UTC')
+      why="it has expired: its signing key expired on $ended, after SOURCE_DATE_EPOCH ($when) but before now (gpg --quick-set-expire extends it)"
+    fi
+    signing_fail $what "$why"
+  }
+  # The key signs a short text first, at SOURCE_DATE_EPOCH as the release signs, so
+  # that one whose passphrase no agent holds stops the release here, not after the
+  # build. Without a terminal, where no pinentry can ask, gpg has 15 seconds.
   local limit=() probe said
   [ -t 0 ] || limit=(timeout 15)
   probe=$(mktemp)
   said=$(printf 'Can %s sign?\n' "$GZPEEK_GPG_KEY" | ${limit[@]+"${limit[@]}"} env GNUPGHOME="$GNUPGHOME" gpg --batch --yes \
-    --local-user "$GZPEEK_GPG_KEY" --detach-sign --output "$probe" 2>&1) || true
+    --faked-system-time "$SOURCE_DATE_EPOCH!" --local-user "$GZPEEK_GPG_KEY" --detach-sign --output "$probe" 2>&1) || true
   if [ ! -s "$probe" ]; then
     rm -f "$probe"
     said=$(grep -m 1 'failed' <<<"$said" || echo "gpg gave no signature")
@@ -129,7 +156,7 @@ signing_gpg() {
 
 signing_unexport() {
   export -n GZPEEK_GPG_KEY GNUPGHOME GZPEEK_AUTHENTICODE_CERT GZPEEK_AUTHENTICODE_KEY \
-    GZPEEK_PKCS11_MODULE GZPEEK_PKCS11_PIN_FILE GZPEEK_TIMESTAMP_URL
+    GZPEEK_PKCS11_MODULE GZPEEK_PKCS11_PIN_FILE GZPEEK_TIMESTAMP_URL GZPEEK_TIMESTAMP_CA GZPEEK_TIMESTAMP_TIMEOUT
 }
 
 # signing_algorithm: prints the algorithm of the public key (PEM) on standard input;
@@ -212,22 +239,31 @@ authenticode_settle() {
     signing_fail $what "the certificate is valid only after SOURCE_DATE_EPOCH ($when)"
   [ "$not_after" -gt "$SOURCE_DATE_EPOCH" ] ||
     signing_fail $what "the certificate had expired by SOURCE_DATE_EPOCH ($when)"
+  local stamping=
+  case "${GZPEEK_TIMESTAMP_URL:-}" in http://* | https://*) stamping=yes ;; esac
+  # The server stamps at its own clock, now: the certificate must be valid then too.
+  local now
+  now=$(date +%s)
+  if [ -n "$stamping" ]; then
+    local ended
+    ended=$(date -u -d "@$not_after" '+%F %T UTC')
+    [ "$not_before" -le "$now" ] || signing_fail $what "the certificate is not valid yet, and a time stamp is made now"
+    [ "$not_after" -gt "$now" ] ||
+      signing_fail $what "the certificate expired on $ended, after SOURCE_DATE_EPOCH ($when): a time stamp made now (GZPEEK_TIMESTAMP_URL) needs it valid now"
+  fi
   # The key's public half: from the PEM file, or from the token, whose public object
   # needs no PIN.
-  local public shown=$key
+  local public shown=$key uri=
   if signing_token_key; then
     shown="the token key $key"
     [ -r "${GZPEEK_PKCS11_MODULE:-}" ] ||
       signing_fail GZPEEK_PKCS11_MODULE "a token key needs the token's PKCS#11 module, and ${GZPEEK_PKCS11_MODULE:-nothing} is no readable file"
     [ -r "${GZPEEK_PKCS11_PIN_FILE:-}" ] ||
       signing_fail GZPEEK_PKCS11_PIN_FILE "a token key needs a file that holds its PIN, and ${GZPEEK_PKCS11_PIN_FILE:-nothing} is no readable file"
-    local uri=${key//;type=private/} read=
-    # A URI that names nothing on the token, or no token at all, makes the engine fail
-    # (or crash): the line below says so, where set -e would end the release unsaid.
-    read=$(PKCS11_MODULE_PATH=$GZPEEK_PKCS11_MODULE openssl pkey -engine pkcs11 -inform engine -pubin \
-      -in "${uri//;type=public/};type=public" -pubout 2>/dev/null </dev/null) || read=
-    public=$(sed -n '/-----BEGIN PUBLIC KEY-----/,/-----END PUBLIC KEY-----/p' <<<"$read")
-    [ -n "$public" ] || signing_fail GZPEEK_AUTHENTICODE_KEY "the token that GZPEEK_PKCS11_MODULE reaches holds no key $key"
+    uri=${key//;type=private/}
+    uri=${uri//;type=public/}
+    # Its refusal ends only the substitution: the release ends with it.
+    public=$(signing_token_public "$uri") || exit 1
   else
     [ -r "$key" ] || signing_fail GZPEEK_AUTHENTICODE_KEY "there is no readable file $key"
     openssl pkey -in "$key" -passin pass: -noout 2>/dev/null ||
@@ -246,17 +282,11 @@ authenticode_settle() {
   certified=$(openssl x509 -in "$signing_chain" -noout -pubkey)
   [ "$public" = "$certified" ] ||
     signing_fail GZPEEK_AUTHENTICODE_KEY "$shown is not the key of the certificate in $cert"
-  subject=$(openssl x509 -in "$signing_chain" -noout -subject -nameopt oneline)
-  [[ $subject =~ ^subject=\ *(.*)$ ]] && subject=${BASH_REMATCH[1]}
+  # The token signs a probe with its PIN, as each signing will: a wrong PIN spends
+  # one of the token's tries here, before the build, not after it.
+  [ -z "$uri" ] || signing_token_probe "$uri" "$public"
   case "${GZPEEK_TIMESTAMP_URL:-}" in
-  none)
-    local until
-    until=$(date -u -d "@$not_after" +%F)
-    echo "release: gzpeek.exe and the MSIs will be signed for $subject, without a time stamp: the signatures end when the certificate does ($until)"
-    ;;
-  http://* | https://*)
-    echo "release: gzpeek.exe and the MSIs will be signed for $subject, time-stamped by $GZPEEK_TIMESTAMP_URL"
-    ;;
+  none | http://* | https://*) ;;
   "")
     signing_fail GZPEEK_TIMESTAMP_URL "it is not set: name an RFC 3161 time-stamping server, so that the signatures outlive the certificate, or set it to none"
     ;;
@@ -264,6 +294,104 @@ authenticode_settle() {
     signing_fail GZPEEK_TIMESTAMP_URL "$GZPEEK_TIMESTAMP_URL is neither an http(s) address nor none"
     ;;
   esac
+  [ -z "$stamping" ] || timestamp_probe "$cert"
+  subject=$(openssl x509 -in "$signing_chain" -noout -subject -nameopt oneline)
+  [[ $subject =~ ^subject=\ *(.*)$ ]] && subject=${BASH_REMATCH[1]}
+  if [ -n "$stamping" ]; then
+    echo "release: gzpeek.exe and the MSIs will be signed for $subject, time-stamped by $GZPEEK_TIMESTAMP_URL"
+  else
+    local until
+    until=$(date -u -d "@$not_after" +%F)
+    echo "release: gzpeek.exe and the MSIs will be signed for $subject, without a time stamp: the signatures end when the certificate does ($until)"
+  fi
+}
+
+# signing_engine LOG COMMAND...: openssl COMMAND with the token's PKCS#11 engine,
+# bounded, its messages in LOG. libp11 may ask for a PIN, or crash, where a token or
+# object is missing: neither reaches the caller, who reads LOG.
+signing_engine() {
+  local log=$1
+  shift
+  PKCS11_MODULE_PATH=$GZPEEK_PKCS11_MODULE signing_bounded 30 openssl "$@" 2>"$log"
+}
+
+# signing_token_public URI: prints the token's public key (PEM) that URI names; stops
+# the release, saying what is missing, where there is none.
+signing_token_public() {
+  local log=${signing_work:?}/token-public.log read=
+  read=$(signing_engine "$log" pkey -engine pkcs11 -inform engine -pubin -in "$1;type=public" -pubout) || read=
+  read=$(sed -n '/-----BEGIN PUBLIC KEY-----/,/-----END PUBLIC KEY-----/p' <<<"$read")
+  if [ -z "$read" ]; then
+    if grep -q 'No matching initialized token' "$log"; then
+      signing_fail GZPEEK_AUTHENTICODE_KEY "GZPEEK_PKCS11_MODULE ($GZPEEK_PKCS11_MODULE) finds no token that $1 names: is the token there, and its module set up (SoftHSM2 reads the configuration that SOFTHSM2_CONF names)?"
+    fi
+    signing_fail GZPEEK_AUTHENTICODE_KEY "the token that GZPEEK_PKCS11_MODULE reaches holds no key $1 (a public key object of that label or id)"
+  fi
+  echo "$read"
+}
+
+# signing_token_probe URI PUBLIC: the token's private key signs a probe with the PIN
+# of GZPEEK_PKCS11_PIN_FILE, and PUBLIC verifies that signature.
+signing_token_probe() {
+  local probe=${signing_work:?}/token-probe log=$signing_work/token-probe.log
+  printf 'Can the token sign?\n' | openssl dgst -sha256 -binary >"$probe.digest"
+  echo "$2" >"$probe.public"
+  if ! signing_engine "$log" pkeyutl -engine pkcs11 -keyform engine -inkey "$1;type=private" \
+    -passin "file:$GZPEEK_PKCS11_PIN_FILE" -sign -pkeyopt digest:sha256 -in "$probe.digest" -out "$probe.sig" >/dev/null ||
+    [ ! -s "$probe.sig" ]; then
+    if grep -q 'PIN incorrect' "$log"; then
+      signing_fail GZPEEK_PKCS11_PIN_FILE "the token refuses the PIN in $GZPEEK_PKCS11_PIN_FILE (each wrong PIN spends one of its tries)"
+    elif grep -q 'PIN locked' "$log"; then
+      signing_fail GZPEEK_PKCS11_PIN_FILE "the token's PIN is locked: its security officer must unlock it"
+    fi
+    local why
+    why=$(grep -m 1 -iE 'error|fail' "$log") || why="no signature"
+    signing_fail GZPEEK_AUTHENTICODE_KEY "$1 signs no probe with the PIN of GZPEEK_PKCS11_PIN_FILE: $why"
+  fi
+  openssl pkeyutl -verify -pubin -inkey "$probe.public" -pkeyopt digest:sha256 -in "$probe.digest" \
+    -sigfile "$probe.sig" >/dev/null 2>&1 ||
+    signing_fail GZPEEK_AUTHENTICODE_KEY "the private key of $1 is not that of its public key object"
+}
+
+# signing_authorities CERT: $signing_work/authorities.pem, the certificate authorities
+# that a time stamp may chain to: those of CERT's file, the system's, and
+# GZPEEK_TIMESTAMP_CA's. verify-release.sh holds the release to the same ones.
+signing_authorities() {
+  local out=${signing_work:?}/authorities.pem dir=$signing_work/authorities one
+  rm -rf "$dir"
+  mkdir "$dir"
+  signing_split_certificates "$1" "$dir"
+  : >"$out"
+  for one in "$dir"/*.pem; do
+    # shellcheck disable=SC2310 # signing_authority: a predicate, called as one
+    if [ -f "$one" ] && signing_authority "$one"; then cat "$one" >>"$out"; fi
+  done
+  if [ -n "${GZPEEK_TIMESTAMP_CA:-}" ]; then
+    openssl x509 -in "$GZPEEK_TIMESTAMP_CA" -noout 2>/dev/null ||
+      signing_fail GZPEEK_TIMESTAMP_CA "$GZPEEK_TIMESTAMP_CA holds no PEM certificate"
+    cat "$GZPEEK_TIMESTAMP_CA" >>"$out"
+  fi
+  [ ! -r /etc/ssl/certs/ca-certificates.crt ] || cat /etc/ssl/certs/ca-certificates.crt >>"$out"
+}
+
+# timestamp_probe CERT: the time-stamping server answers a request within
+# GZPEEK_TIMESTAMP_TIMEOUT seconds, with a stamp that verifies up to the authorities
+# (signing_authorities CERT).
+timestamp_probe() {
+  local seconds=${GZPEEK_TIMESTAMP_TIMEOUT:-30} dir=${signing_work:?}/timestamp said
+  [[ $seconds =~ ^[1-9][0-9]*$ ]] || signing_fail GZPEEK_TIMESTAMP_TIMEOUT "$seconds is no number of seconds"
+  signing_authorities "$1"
+  rm -rf "$dir"
+  mkdir "$dir"
+  printf 'Does %s stamp?\n' "$GZPEEK_TIMESTAMP_URL" >"$dir/data"
+  openssl ts -query -data "$dir/data" -sha256 -cert -out "$dir/query" 2>/dev/null
+  said=$(curl --silent --show-error --fail --max-time "$seconds" -H 'Content-Type: application/timestamp-query' \
+    --data-binary "@$dir/query" -o "$dir/reply" -- "$GZPEEK_TIMESTAMP_URL" 2>&1 </dev/null) ||
+    signing_fail GZPEEK_TIMESTAMP_URL "$GZPEEK_TIMESTAMP_URL gave no answer to a time-stamp request within $seconds s (${said:-no word}): is it an RFC 3161 server, and does it run?"
+  said=$(openssl ts -verify -queryfile "$dir/query" -in "$dir/reply" -CAfile "$signing_work/authorities.pem" 2>&1) || {
+    said=$(grep -m 1 -iE 'error|fail' <<<"$said") || said="no stamp"
+    signing_fail GZPEEK_TIMESTAMP_URL "$GZPEEK_TIMESTAMP_URL answers with no time stamp that verifies up to the authorities of $1, the system's or GZPEEK_TIMESTAMP_CA (${said}): name its authority in GZPEEK_TIMESTAMP_CA"
+  }
 }
 
 # openpgp_sign FILE OUT GPG_OPTION...: with the clock frozen at SOURCE_DATE_EPOCH (the
@@ -371,9 +499,20 @@ signing_authenticode() {
       key=(-pkcs11module "$GZPEEK_PKCS11_MODULE" -key "$GZPEEK_AUTHENTICODE_KEY" -readpass "$GZPEEK_PKCS11_PIN_FILE")
     fi
     [ "$GZPEEK_TIMESTAMP_URL" = none ] || stamp=(-ts "$GZPEEK_TIMESTAMP_URL")
-    said=$(osslsigncode sign -certs "$signing_chain" "${key[@]}" -h sha256 -n gzpeek -time "$SOURCE_DATE_EPOCH" \
-      ${stamp[@]+"${stamp[@]}"} -in "$file" -out "$file.signed" 2>&1) ||
-      { echo "$said" >&2; signing_fail GZPEEK_AUTHENTICODE_CERT "osslsigncode could not sign $(basename "$file") (above)"; }
+    # osslsigncode waits on a server for ever: each signing is bounded, long enough
+    # for the server's answer (it may ask twice) and the token's work.
+    local seconds=$((2 * ${GZPEEK_TIMESTAMP_TIMEOUT:-30} + 30)) status=0
+    said=$(signing_bounded "$seconds" osslsigncode sign -certs "$signing_chain" "${key[@]}" -h sha256 -n gzpeek \
+      -time "$SOURCE_DATE_EPOCH" ${stamp[@]+"${stamp[@]}"} -in "$file" -out "$file.signed" 2>&1) || status=$?
+    if [ "$status" -ne 0 ]; then
+      echo "$said" | tail -n 12 >&2
+      [ "$status" -ne 124 ] ||
+        signing_fail GZPEEK_TIMESTAMP_URL "osslsigncode had no answer within $seconds s signing ${file##*/}"
+      if [ ${#stamp[@]} -gt 0 ] && grep -qiE 'timestamp|-t. option' <<<"$said"; then
+        signing_fail GZPEEK_TIMESTAMP_URL "osslsigncode could not time-stamp ${file##*/} (above)"
+      fi
+      signing_fail GZPEEK_AUTHENTICODE_CERT "osslsigncode could not sign ${file##*/} (above)"
+    fi
   else
     return 0
   fi

@@ -609,7 +609,8 @@ planted_chain() {
   checks/selftests/signature_selftest.sh "$first/dist" "$GNUPGHOME" "$other_key"
   checks/selftests/authenticode_selftest.sh "$pki/ca.pem" "$first/dist"
   checks/selftests/signatures_from_selftest.sh "$first/dist"
-  checks/selftests/verify_release_selftest.sh "$first/dist" "$pki/publisher.pem"
+  checks/selftests/verify_release_selftest.sh "$first/dist" "$pki/publisher.pem" \
+    "$pki/publisher.key" "$unknown_tsa_url" "$pki/unknown-ca.pem"
   checks/selftests/buildinfo_selftest.sh "$first/dist"
 }
 

@@ -213,8 +213,14 @@ if [ -s "$staged/gzpeek-release-key.gpg" ]; then
 fi
 
 # As users check it: every file against SHA256SUMS, the OpenPGP signatures with the
-# key it ships, and each Windows file's Authenticode signature up to the chain given.
-packaging/verify-release.sh "$staged" ${signing_chain:+"$signing_chain"}
+# key it ships, and each Windows file's Authenticode signature and time stamp up to
+# the authorities of the publisher's certificate file (and the time-stamping
+# server's, where named).
+authorities=()
+if [ -n "$signing_chain" ]; then
+  authorities=("$GZPEEK_AUTHENTICODE_CERT" ${GZPEEK_TIMESTAMP_CA:+"$GZPEEK_TIMESTAMP_CA"})
+fi
+packaging/verify-release.sh "$staged" ${authorities[@]+"${authorities[@]}"}
 rm -rf dist
 mv "$staged" dist
 echo "release: gzpeek $version in dist/:"

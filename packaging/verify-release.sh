@@ -4,7 +4,9 @@
 # - with CHAIN (a PEM file: the code-signing certificate and the certificates that
 #   issued it), gzpeek.exe in each Windows zip and each MSI has an Authenticode
 #   signature that osslsigncode verifies, and its time stamp where it has one, up to a
-#   certificate authority of CHAIN or of the system;
+#   certificate authority of CHAIN, of TSA_CA (the time-stamping server's) or of the
+#   system: a time stamp that does not verify fails it too, since once the
+#   certificate expires the signature stands on the stamp alone;
 # - SHA256SUMS lists every file of the folder but the signatures, the key and apt/,
 #   and each one matches it;
 # - where the folder ships the OpenPGP key (gzpeek-release-key.gpg), gpgv accepts
@@ -12,10 +14,10 @@
 #   Release.gpg over its Release, with that key alone; InRelease signs that Release,
 #   Release's digests are those of the indices it lists, and theirs those of the .debs.
 #
-#   packaging/verify-release.sh DIST [CHAIN]
+#   packaging/verify-release.sh DIST [CHAIN [TSA_CA]]
 set -eu -o pipefail
 . "$(dirname "$0")/signing.sh"
-dist=$1 chain=${2:-}
+dist=$1 chain=${2:-} tsa_ca=${3:-}
 export LC_ALL=C
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,17 +28,10 @@ fault() {
 [ -f "$dist/SHA256SUMS" ] || fault "there is no SHA256SUMS"
 
 if [ -n "$chain" ]; then
-  # The authorities: the certificate authorities of CHAIN, and the system's.
-  mkdir "$work/chain"
-  signing_split_certificates "$chain" "$work/chain"
-  : >"$work/authorities.pem"
-  for one in "$work/chain"/*.pem; do
-    # shellcheck disable=SC2310 # signing_authority: a predicate, called as one
-    if signing_authority "$one"; then
-      cat "$one" >>"$work/authorities.pem"
-    fi
-  done
-  [ ! -r /etc/ssl/certs/ca-certificates.crt ] || cat /etc/ssl/certs/ca-certificates.crt >>"$work/authorities.pem"
+  # The authorities: the certificate authorities of CHAIN and TSA_CA, and the
+  # system's, as the release's signing takes them.
+  signing_work=$work GZPEEK_TIMESTAMP_CA=$tsa_ca signing_authorities "$chain"
+  authorities="${chain##*/}${tsa_ca:+, ${tsa_ca##*/}}"
   windows=()
   for zip in "$dist"/*.zip; do
     [ -f "$zip" ] || continue
@@ -54,10 +49,16 @@ if [ -n "$chain" ]; then
     said=$(osslsigncode verify -CAfile "$work/authorities.pem" -TSA-CAfile "$work/authorities.pem" -in "$file" 2>&1) || true
     if ! grep -qx 'Signature verification: ok' <<<"$said"; then
       first=$(grep -m 1 -iE 'error|fail' <<<"$said") || first="no signature"
-      fault "the Authenticode signature of $shown does not verify up to the authorities of ${chain##*/}: $first"
+      fault "the Authenticode signature of $shown does not verify up to the authorities of $authorities: $first"
+    fi
+    # osslsigncode says so, and still ends well, of a stamp it cannot verify.
+    if grep -q '^Timestamp Server Signature verification:' <<<"$said" &&
+      ! grep -qx 'Timestamp Server Signature verification: ok' <<<"$said"; then
+      first=$(grep -m 1 -iE 'error' <<<"$said") || first="no word"
+      fault "the time stamp of $shown does not verify up to the authorities of $authorities or the system's (once the certificate expires, the signature stands on it alone): $first"
     fi
   done
-  echo "release: the Authenticode signatures of ${#windows[@]} Windows files verify up to ${chain##*/}'s authorities"
+  echo "release: the Authenticode signatures of ${#windows[@]} Windows files, and their time stamps, verify up to the authorities of $authorities"
 fi
 
 # Every file listed, each matching; the signatures, the key and apt/ come after the

@@ -4,13 +4,15 @@
 # must fail it, named: a signature, a file, an apt index or a .deb of the apt
 # repository changed, a file that SHA256SUMS does not list, an MSI without its
 # signature, the release checked against another authority, and a folder whose
-# SHA256SUMS lists nothing.
+# SHA256SUMS lists nothing. With KEY (CHAIN's) and a time-stamping server whose
+# authority TSA_CA neither CHAIN nor the system holds: an MSI signed again with its
+# stamp must fail, unless the check is given TSA_CA.
 #
-#   verify_release_selftest.sh DIST CHAIN
+#   verify_release_selftest.sh DIST CHAIN [KEY TSA_URL TSA_CA]
 set -eu -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib/selftest.sh"
-dist=$(cd "$1" && pwd) chain=$2
+dist=$(cd "$1" && pwd) chain=$2 key=${3:-} tsa_url=${4:-} tsa_ca=${5:-}
 check=$here/../../packaging/verify-release.sh
 
 # copy NAME: $work/NAME, a copy of the release (linked_copy).
@@ -70,6 +72,21 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/other.key" -out "$work/
 awk '/-----BEGIN CERTIFICATE-----/ { n++ } n == 1' "$chain" | cat - "$work/other-ca.pem" >"$work/other-chain.pem"
 expect_fail "another authority's chain" "does not verify up to the authorities of other-chain.pem" \
   "$check" "$work/right" "$work/other-chain.pem"
+if [ -n "$key" ]; then
+  # The MSI signed anew, its signature valid and its time stamp of another authority.
+  copy other-stamp
+  msis=("$work/other-stamp"/*.msi)
+  osslsigncode remove-signature -in "${msis[0]}" -out "$work/bare.msi" >/dev/null
+  osslsigncode sign -certs "$chain" -key "$key" -h sha256 -n gzpeek -ts "$tsa_url" \
+    -in "$work/bare.msi" -out "$work/other-stamp.msi" >"$work/sign.log" 2>&1 || { cat "$work/sign.log"; exit 1; }
+  mv "$work/other-stamp.msi" "${msis[0]}"
+  expect_fail "an MSI whose time stamp is of an authority it is not given" "the time stamp of ${msis[0]##*/} does not verify" \
+    "$check" "$work/other-stamp" "$chain"
+  # Given that authority, the stamp verifies, and the check goes on to the checksums,
+  # which the new signature changed.
+  expect_fail "the same, its authority given" "a file does not match SHA256SUMS" \
+    "$check" "$work/other-stamp" "$chain" "$tsa_ca"
+fi
 mkdir "$work/nothing"
 : >"$work/nothing/SHA256SUMS"
 expect_fail "a SHA256SUMS that lists nothing" "SHA256SUMS lists no file" "$check" "$work/nothing"

@@ -326,6 +326,16 @@ done
 # Four chains from the first release at once, each with its output apart: the second
 # release and reprotest's rebuild, which compare theirs with it; the checks of what it
 # holds; the Linux tarballs' checks; and a packager's builds of its source tarball.
+# downloaded DIST TO: what a downloader of the release DIST has, in TO: SHA256SUMS, its
+# signature and key, and each file that SHA256SUMS lists.
+downloaded() {
+  local listed files
+  listed=$(sed 's/^[0-9a-f]\{64\}  //' "$1/SHA256SUMS")
+  [ -n "$listed" ] || fail "$1/SHA256SUMS lists no file"
+  mapfile -t files <<<"$listed"
+  (cd "$1" && cp SHA256SUMS SHA256SUMS.sig gzpeek-release-key.gpg "${files[@]}" "$2/")
+}
+
 rebuild_chain() {
   # Second: the tarball of the first, elsewhere and later, with a tight umask.
   second="$scratch/somewhere/else"
@@ -401,18 +411,20 @@ SHIM
   # The tarball's release made above is reprotest's control build, laid out as reprotest
   # keeps its own (the artifacts under source-root/, stamped at time 0): it makes only the
   # varied build, and compares the two.
+  # Without keys, as anyone rebuilds it, from what its downloaders have: SHA256SUMS,
+  # its signature, the key and the files it lists, without the apt repository, a
+  # channel that moves on. Their signatures, in a folder that the build's user can
+  # read, are attached only where they fit its bytes; the rebuild has no apt/.
+  signed=$(mktemp -d)
+  chmod 755 "$signed"
+  downloaded "$first/dist" "$signed"
   control="$scratch/control"
-  mkdir -p "$control/source-root"
-  cp -R "$top/dist" "$control/source-root/"
+  mkdir -p "$control/source-root/dist"
+  downloaded "$top/dist" "$control/source-root/dist"
   find "$control" -exec touch -d@0 {} +
   rebuild="$scratch/rebuild"
   mkdir "$rebuild"
   tar -xzf "$first/dist/$tarball" -C "$rebuild"
-  # Without keys, as anyone rebuilds it: the first release's signatures, in a folder
-  # that the build's user can read, are attached only where they fit its bytes.
-  signed=$(mktemp -d)
-  chmod 755 "$signed"
-  cp -R "$first/dist/." "$signed/"
   echo "release test: reprotest --vary=$variations on $tarball"
   (cd "$rebuild/${tarball%.tar.gz}" &&
     env -u GZPEEK_GPG_KEY -u GNUPGHOME -u GZPEEK_AUTHENTICODE_CERT -u GZPEEK_AUTHENTICODE_KEY -u GZPEEK_TIMESTAMP_URL \
@@ -423,7 +435,9 @@ SHIM
   grep -E 'variation:|^Reproduction successful|^No differences' "$scratch/reprotest.log"
   grep -q '^release: unsigned by this build: the signatures of ' "$scratch/reprotest.log" ||
     fail "the rebuild without keys does not say it is unsigned"
-  echo "release test: the second release, its key on a token, is the first byte for byte; the rebuild without keys, with the signed release's signatures attached, is the signed release"
+  grep -q 'holds no apt/: this rebuild makes no apt repository$' "$scratch/reprotest.log" ||
+    fail "the rebuild from a downloader's files does not say that it makes no apt repository"
+  echo "release test: the second release, its key on a token, is the first byte for byte; the rebuild without keys from a downloader's files, with their signatures attached, is those files"
 }
 
 artifact_checks() {

@@ -205,7 +205,8 @@ mv "$work/$buildinfo" "$staged/"
 # index apt checks itself.
 signing_detach "$staged/SHA256SUMS"
 signing_public_key "$staged/gzpeek-release-key.gpg"
-if [ -s "$staged/gzpeek-release-key.gpg" ]; then
+# shellcheck disable=SC2310 # signing_apt_signed: a predicate, called as one
+if [ -s "$staged/gzpeek-release-key.gpg" ] && signing_apt_signed; then
   debs=()
   for architecture in "${shipped[@]}"; do debs+=("$staged/gzpeek_${version}_$architecture.deb"); done
   env ${GZPEEK_GPG_KEY:+GZPEEK_GPG_KEY="$GZPEEK_GPG_KEY"} ${GNUPGHOME:+GNUPGHOME="$GNUPGHOME"} \

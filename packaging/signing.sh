@@ -81,6 +81,10 @@ signing_settle() {
     [ -f "$from/SHA256SUMS" ] || signing_misfit "$from holds no release"
     GZPEEK_SIGNATURES_FROM=$(cd "$from" && pwd)
     echo "release: unsigned by this build: the signatures of $GZPEEK_SIGNATURES_FROM are attached, each only if it fits"
+    # A release's proof is what SHA256SUMS lists and its signature; the apt
+    # repository is a channel that moves on, compared only where it is there.
+    [ -d "$GZPEEK_SIGNATURES_FROM/apt" ] ||
+      echo "release: $GZPEEK_SIGNATURES_FROM holds no apt/: this rebuild makes no apt repository"
     return 0
   fi
   if [ -z "${GZPEEK_GPG_KEY:-}${GZPEEK_AUTHENTICODE_CERT:-}${GZPEEK_AUTHENTICODE_KEY:-}" ]; then
@@ -146,6 +150,13 @@ openpgp_settle() {
   fi
   rm -f "$probe"
   echo "release: SHA256SUMS and the apt repository will be signed by $GZPEEK_GPG_KEY"
+}
+
+# signing_apt_signed: true where the apt repository has signatures to carry: a key
+# signs it, or the signed release that this build rebuilds holds one.
+signing_apt_signed() {
+  [ -n "${GZPEEK_GPG_KEY:-}" ] && return 0
+  [ -n "${GZPEEK_SIGNATURES_FROM:-}" ] && [ -d "$GZPEEK_SIGNATURES_FROM/apt" ]
 }
 
 # signing_gpg ARG...: gpg with the GnuPG home of the settings, which the environment

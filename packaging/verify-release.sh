@@ -10,9 +10,10 @@
 # - SHA256SUMS lists every file of the folder but the signatures, the key and apt/,
 #   and each one matches it;
 # - where the folder ships the OpenPGP key (gzpeek-release-key.gpg), gpgv accepts
-#   SHA256SUMS.sig over SHA256SUMS, and the apt repository's InRelease and
-#   Release.gpg over its Release, with that key alone; InRelease signs that Release,
-#   Release's digests are those of the indices it lists, and theirs those of the .debs.
+#   SHA256SUMS.sig over SHA256SUMS with that key alone; and where it holds the apt
+#   repository (a downloader's copy may not), its InRelease and Release.gpg over its
+#   Release; InRelease signs that Release, Release's digests are those of the indices
+#   it lists, and theirs those of the .debs.
 #
 #   packaging/verify-release.sh DIST [CHAIN [TSA_CA]]
 set -eu -o pipefail
@@ -93,9 +94,14 @@ if [ -f "$keyring" ]; then
   verified "$dist/SHA256SUMS.sig" "$dist/SHA256SUMS"
   # The apt repository: each suite's Release signed both ways over, its digests those
   # of the indices it lists, and each index's those of the .debs in pool/.
-  suites=("$dist"/apt/dists/*/Release)
-  [ -f "${suites[0]}" ] || fault "there is no apt/dists/SUITE/Release"
-  for release in "${suites[@]}"; do
+  suites=()
+  if [ -d "$dist/apt" ]; then
+    suites=("$dist"/apt/dists/*/Release)
+    [ -f "${suites[0]}" ] || fault "there is no apt/dists/SUITE/Release"
+  else
+    echo "release: no apt/ beside the files (a downloader's copy): the apt repository is not checked"
+  fi
+  for release in ${suites[@]+"${suites[@]}"}; do
     suite=$(dirname "$release")
     verified "$suite/Release.gpg" "$release"
     verified "$suite/InRelease"

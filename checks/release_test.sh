@@ -65,6 +65,10 @@ test_key() {
 }
 release_key=$(test_key release $((epoch - 86400)) never)
 other_key=$(test_key other $((epoch - 86400)) never)
+# Valid at the release's time stamp, and expired two seconds from now: by the time
+# the refusals below run.
+expiring_at=$(($(date +%s) + 2))
+expiring_key=$(test_key expiring $((epoch - 86400)) "seconds=$((expiring_at - (epoch - 86400)))")
 # The Authenticode keys as the tests make them: a certificate authority, and a
 # code-signing certificate it issued, both a day before the release's time stamp.
 # certificate NAME MADE DAYS USAGE [KEY_TYPE [ISSUER]]: $pki/NAME.pem (leaf, then the
@@ -157,16 +161,16 @@ token_module=/usr/lib/softhsm/libsofthsm2.so
 
 # Keys, certificates and servers that cannot sign, each stopping the release within
 # 20 s, with status 1 and before anything is built, in one line that says why and that
-# dist/ is as it was.
+# dist/ is as it was. Each is a job of its own (at_once), its output in its own log.
 refuse() {
-  local what=$1 said=$2 status=0 started=$SECONDS
+  local what=$1 said=$2 status=0 started=$SECONDS log=$scratch/refused-$BASHPID.log
   shift 2
-  env "$@" "$first/packaging/release.sh" >"$scratch/refused.log" 2>&1 || status=$?
+  env "$@" "$first/packaging/release.sh" >"$log" 2>&1 || status=$?
   [ "$status" -ne 0 ] || fail "a release signed by $what went through"
   local refusals took=$((SECONDS - started))
-  refusals=$(grep -c '^release: .* cannot sign: .*; dist/ is as it was$' "$scratch/refused.log") || true
-  if [ "$status" -ne 1 ] || [ "$refusals" -ne 1 ] || ! grep -qF "$said" "$scratch/refused.log"; then
-    cat "$scratch/refused.log"
+  refusals=$(grep -c '^release: .* cannot sign: .*; dist/ is as it was$' "$log") || true
+  if [ "$status" -ne 1 ] || [ "$refusals" -ne 1 ] || ! grep -qF "$said" "$log"; then
+    cat "$log"
     fail "$what does not stop the release with status 1 (it ended with $status) in one line that says so"
   fi
   [ "$took" -lt 20 ] || fail "$what took $took s to stop the release"
@@ -174,64 +178,70 @@ refuse() {
 }
 newer_key=$(test_key newer $((epoch + 86400)) never)
 expired_key=$(test_key expired $((epoch - 3 * 86400)) 1d)
-refuse "an OpenPGP key made after the release's time stamp" "was made after SOURCE_DATE_EPOCH" \
-  GZPEEK_GPG_KEY="$newer_key"
-refuse "an OpenPGP key expired by then" "had expired by SOURCE_DATE_EPOCH" \
-  GZPEEK_GPG_KEY="$expired_key"
-for refused in "server:is not for code signing" "newer:is valid only after SOURCE_DATE_EPOCH" \
-  "expired:had expired by SOURCE_DATE_EPOCH" "elliptic:is not an RSA key" "pss:is an RSA-PSS key"; do
-  name=${refused%%:*}
-  refuse "a $name certificate" "${refused#*:}" GZPEEK_AUTHENTICODE_CERT="$pki/$name.pem" GZPEEK_AUTHENTICODE_KEY="$pki/$name.key"
-done
-refuse "a certificate file that is not there" "there is no readable file" \
-  GZPEEK_AUTHENTICODE_CERT="$pki/missing.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key"
-refuse "another certificate's key" "is not the key of the certificate" \
-  GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/server.key"
-refuse "another certificate's key on a token" "is not the key of the certificate" \
-  GZPEEK_AUTHENTICODE_CERT="$pki/lapsed.pem" GZPEEK_AUTHENTICODE_KEY="$token_key" \
-  GZPEEK_PKCS11_MODULE="$token_module" GZPEEK_PKCS11_PIN_FILE="$scratch/pin"
-refuse "a certificate with no time-stamping server named" "GZPEEK_TIMESTAMP_URL cannot sign: it is not set" \
-  GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key"
-# A token key is read and tried before the build: its URI, its token's configuration
-# and its PIN.
 echo "not-$pin" >"$scratch/wrong-pin"
-for refused in "a URI whose object is not on the token|holds no key pkcs11:token=gzpeek-test;object=publishr|${token_key/publisher/publishr}|$scratch/pin" \
-  "a wrong PIN|GZPEEK_PKCS11_PIN_FILE cannot sign: the token refuses the PIN|$token_key|$scratch/wrong-pin"; do
-  IFS='|' read -r what said key pin_file <<<"$refused"
-  refuse "$what" "$said" GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$key" \
-    GZPEEK_PKCS11_MODULE="$token_module" GZPEEK_PKCS11_PIN_FILE="$pin_file" GZPEEK_TIMESTAMP_URL=none
-done
-refuse "a token whose configuration is not set" "finds no token that $token_key names" -u SOFTHSM2_CONF \
-  GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$token_key" \
-  GZPEEK_PKCS11_MODULE="$token_module" GZPEEK_PKCS11_PIN_FILE="$scratch/pin" GZPEEK_TIMESTAMP_URL=none
-# The time-stamping server is asked before the build, and bounded.
-refuse "a time-stamping server that never answers" "GZPEEK_TIMESTAMP_URL cannot sign: $silent_url gave no answer" \
-  GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key" \
-  GZPEEK_TIMESTAMP_URL="$silent_url" GZPEEK_TIMESTAMP_TIMEOUT=3
-refuse "a time-stamping server that is not there" "GZPEEK_TIMESTAMP_URL cannot sign: http://127.0.0.1:9/ gave no answer" \
-  GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key" \
-  GZPEEK_TIMESTAMP_URL=http://127.0.0.1:9/
-refuse "a time-stamping server of an unknown authority" "GZPEEK_TIMESTAMP_URL cannot sign: $unknown_tsa_url answers with no time stamp that verifies" \
-  GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key" \
-  GZPEEK_TIMESTAMP_URL="$unknown_tsa_url"
-refuse "a certificate valid then, but expired before a time stamp made now" "the certificate expired on" \
-  GZPEEK_AUTHENTICODE_CERT="$pki/lapsed.pem" GZPEEK_AUTHENTICODE_KEY="$pki/lapsed.key" GZPEEK_TIMESTAMP_URL="$timestamp_url"
-# The authority named in GZPEEK_TIMESTAMP_CA is the one its stamps verify up to.
-named=$(cd "$first" && SOURCE_DATE_EPOCH=$epoch GZPEEK_AUTHENTICODE_CERT=$pki/publisher.pem \
-  GZPEEK_AUTHENTICODE_KEY=$pki/publisher.key GZPEEK_TIMESTAMP_URL=$unknown_tsa_url GZPEEK_TIMESTAMP_CA=$pki/unknown-ca.pem \
-  bash -c 'signing_work=$0 && . packaging/signing.sh && authenticode_settle' "$scratch" 2>&1) ||
-  fail "a time-stamping server whose authority GZPEEK_TIMESTAMP_CA names is refused: $named"
-# An OpenPGP key valid at the release's time stamp that has expired since.
-now=$(date +%s)
-expiring_key=$(test_key expiring $((epoch - 86400)) "seconds=$((now + 2 - (epoch - 86400)))")
-sleep 3
-refuse "an OpenPGP key expired since the release's time stamp" "GZPEEK_GPG_KEY cannot sign: it has expired" \
-  GZPEEK_GPG_KEY="$expiring_key"
-# A key whose passphrase no agent holds (the agent made to forget it) stops the
-# release within seconds; once the agent holds it, the key signs.
+# A key whose passphrase no agent holds: the agent is made to forget it.
 locked_key=$(test_key locked $((epoch - 86400)) never 'a passphrase')
 gpgconf --reload gpg-agent
-refuse "an OpenPGP key whose passphrase no agent holds" "its passphrase is held by no gpg-agent" GZPEEK_GPG_KEY="$locked_key"
+# The key made at the top has expired by now.
+now=$(date +%s)
+[ "$now" -gt "$expiring_at" ] || sleep $((expiring_at - now + 1))
+certificate_refusal() {
+  refuse "a $1 certificate" "$2" GZPEEK_AUTHENTICODE_CERT="$pki/$1.pem" GZPEEK_AUTHENTICODE_KEY="$pki/$1.key"
+}
+# token_refusal WHAT SAID KEY PIN_FILE [CERTIFICATE [ENV_OPTION...]]
+token_refusal() {
+  refuse "$1" "$2" "${@:6}" GZPEEK_AUTHENTICODE_CERT="$pki/${5:-publisher}.pem" GZPEEK_AUTHENTICODE_KEY="$3" \
+    GZPEEK_PKCS11_MODULE="$token_module" GZPEEK_PKCS11_PIN_FILE="$4" GZPEEK_TIMESTAMP_URL=none
+}
+server_refusal() {
+  refuse "$1" "GZPEEK_TIMESTAMP_URL cannot sign: $2" GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" \
+    GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key" GZPEEK_TIMESTAMP_URL="$3" "${@:4}"
+}
+refusal() {
+  case "$1" in
+  openpgp-newer) refuse "an OpenPGP key made after the release's time stamp" "was made after SOURCE_DATE_EPOCH" GZPEEK_GPG_KEY="$newer_key" ;;
+  openpgp-expired) refuse "an OpenPGP key expired by then" "had expired by SOURCE_DATE_EPOCH" GZPEEK_GPG_KEY="$expired_key" ;;
+  # Valid at the release's time stamp, and expired since.
+  openpgp-expiring) refuse "an OpenPGP key expired since the release's time stamp" "GZPEEK_GPG_KEY cannot sign: it has expired" GZPEEK_GPG_KEY="$expiring_key" ;;
+  openpgp-locked) refuse "an OpenPGP key whose passphrase no agent holds" "its passphrase is held by no gpg-agent" GZPEEK_GPG_KEY="$locked_key" ;;
+  server) certificate_refusal server "is not for code signing" ;;
+  newer) certificate_refusal newer "is valid only after SOURCE_DATE_EPOCH" ;;
+  expired) certificate_refusal expired "had expired by SOURCE_DATE_EPOCH" ;;
+  elliptic) certificate_refusal elliptic "is not an RSA key" ;;
+  pss) certificate_refusal pss "is an RSA-PSS key" ;;
+  missing) refuse "a certificate file that is not there" "there is no readable file" \
+    GZPEEK_AUTHENTICODE_CERT="$pki/missing.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key" ;;
+  other-key) refuse "another certificate's key" "is not the key of the certificate" \
+    GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/server.key" ;;
+  no-url) refuse "a certificate with no time-stamping server named" "GZPEEK_TIMESTAMP_URL cannot sign: it is not set" \
+    GZPEEK_AUTHENTICODE_CERT="$pki/publisher.pem" GZPEEK_AUTHENTICODE_KEY="$pki/publisher.key" ;;
+  # A token key is read and tried before the build: its URI, its token's
+  # configuration and its PIN.
+  token-other-key) token_refusal "another certificate's key on a token" "is not the key of the certificate" "$token_key" "$scratch/pin" lapsed ;;
+  token-uri) token_refusal "a URI whose object is not on the token" "holds no key ${token_key/publisher/publishr}" \
+    "${token_key/publisher/publishr}" "$scratch/pin" ;;
+  token-pin) token_refusal "a wrong PIN" "GZPEEK_PKCS11_PIN_FILE cannot sign: the token refuses the PIN" "$token_key" "$scratch/wrong-pin" ;;
+  token-conf) token_refusal "a token whose configuration is not set" "finds no token that $token_key names" "$token_key" "$scratch/pin" "" -u SOFTHSM2_CONF ;;
+  # The time-stamping server is asked before the build, and bounded; the certificate
+  # must be valid when it stamps, now.
+  silent) server_refusal "a time-stamping server that never answers" "$silent_url gave no answer" "$silent_url" GZPEEK_TIMESTAMP_TIMEOUT=3 ;;
+  absent) server_refusal "a time-stamping server that is not there" "http://127.0.0.1:9/ gave no answer" http://127.0.0.1:9/ ;;
+  unknown) server_refusal "a time-stamping server of an unknown authority" "$unknown_tsa_url answers with no time stamp that verifies" "$unknown_tsa_url" ;;
+  lapsed) refuse "a certificate valid then, but expired before a time stamp made now" "the certificate expired on" \
+    GZPEEK_AUTHENTICODE_CERT="$pki/lapsed.pem" GZPEEK_AUTHENTICODE_KEY="$pki/lapsed.key" GZPEEK_TIMESTAMP_URL="$timestamp_url" ;;
+  # The authority named in GZPEEK_TIMESTAMP_CA is the one its stamps verify up to.
+  named)
+    local named
+    named=$(cd "$first" && SOURCE_DATE_EPOCH=$epoch GZPEEK_AUTHENTICODE_CERT=$pki/publisher.pem \
+      GZPEEK_AUTHENTICODE_KEY=$pki/publisher.key GZPEEK_TIMESTAMP_URL=$unknown_tsa_url GZPEEK_TIMESTAMP_CA=$pki/unknown-ca.pem \
+      bash -c 'signing_work=$(mktemp -d) && . packaging/signing.sh && authenticode_settle' 2>&1) ||
+      fail "a time-stamping server whose authority GZPEEK_TIMESTAMP_CA names is refused: $named"
+    ;;
+  *) fail "no refusal $1" ;;
+  esac
+}
+at_once refusal openpgp-newer openpgp-expired openpgp-expiring openpgp-locked server newer expired elliptic pss \
+  missing other-key no-url token-other-key token-uri token-pin token-conf silent absent unknown lapsed named
 echo "release test: keys and certificates made after the release's time stamp, expired by then or since, not for code signing, not RSA or RSA-PSS, missing or mismatched (on a token too), locked, a token key's wrong object, configuration or PIN, and a time-stamping server missing, silent or of an unknown authority, each stop it in one line within 20 s, before it builds"
 echo allow-preset-passphrase >"$GNUPGHOME/gpg-agent.conf"
 gpgconf --reload gpg-agent

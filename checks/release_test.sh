@@ -2,9 +2,10 @@
 # Releases are reproducible and the source tarball stands on its own: makes a release
 # from a copy of these sources; then, at once, (1) unpacks its source tarball at
 # another path (with a umask of 077), builds and runs the quick start there, makes a
-# second release from it and checks that both dist/ folders hold the same bytes, then
-# has reprotest rebuild the tarball's release under every variation it can make here
-# and compare it with that second release; (2) checks what the release holds, as its
+# second release from it and checks that both dist/ folders hold the same bytes, and,
+# beside it, has reprotest rebuild the tarball's release under every variation it can
+# make here, from a downloader's copy of the first, and compare the two; (2) checks
+# what the release holds, as its
 # users would try it; (3) builds the tarball as a distribution's packager would
 # (checks/packager_test.sh); (4) tries each Linux tarball as its users
 # would, the end-to-end suite included, with a driver built here for its machine
@@ -17,7 +18,7 @@
 # (checks/authenticode_test.sh), the second's code-signing key on a SoftHSM2 token,
 # and must be the same bytes. reprotest's rebuild has no keys: it attaches the first
 # release's signatures, which fit only if it made the same bytes, and must then equal
-# it. Keys that cannot sign must stop a release, and no build step may see the keys.
+# the files a downloader has of it. Keys that cannot sign must stop a release, and no build step may see the keys.
 #
 #   release_test.sh
 set -eu -o pipefail
@@ -346,7 +347,7 @@ downloaded() {
   (cd "$1" && cp SHA256SUMS SHA256SUMS.sig gzpeek-release-key.gpg "${files[@]}" "$2/")
 }
 
-rebuild_chain() {
+second_chain() {
   # Second: the tarball of the first, elsewhere and later, with a tight umask.
   second="$scratch/somewhere/else"
   mkdir -p "$second"
@@ -375,10 +376,15 @@ rebuild_chain() {
   cmp "$first/dist/SHA256SUMS" "$top/dist/SHA256SUMS" || fail "SHA256SUMS differs"
   (cd "$top/dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
   echo "release test: ${expected//$'\n'/ }: the same bytes from both builds"
+  echo "release test: the second release, its key on a token, is the first byte for byte"
+}
 
-  # What a rebuilder varies: Debian's reprotest builds the tarball once more, with every
-  # variation it has that runs here (time zone, locale, user, host name, kernel
-  # version, file order, build folder, PATH, home, time, umask, CPUs, ASLR, environment).
+# What a rebuilder varies: Debian's reprotest builds the tarball once more, with every
+# variation it has that runs here (time zone, locale, user, host name, kernel version,
+# file order, build folder, PATH, home, time, umask, CPUs, ASLR, environment). Beside
+# the second release, not after it: its control is the first release, which the
+# second must equal byte for byte.
+reprotest_chain() {
   variations=+all
   if [ "$EUID" -eq 0 ]; then
     # A user of its own for the second build, made once.
@@ -418,9 +424,9 @@ SHIM
     variations+=",-fileordering"
     skipped reprotest:fileordering "disorderfs cannot mount here as the build's user (no FUSE, or /dev/fuse closed to it): reprotest leaves out fileordering"
   fi
-  # The tarball's release made above is reprotest's control build, laid out as reprotest
-  # keeps its own (the artifacts under source-root/, stamped at time 0): it makes only the
-  # varied build, and compares the two.
+  # The first release is reprotest's control build, laid out as reprotest keeps its own
+  # (the artifacts under source-root/, stamped at time 0): it makes only the varied
+  # build, and compares the two.
   # Without keys, as anyone rebuilds it, from what its downloaders have: SHA256SUMS,
   # its signature, the key and the files it lists, without the apt repository, a
   # channel that moves on. Their signatures, in a folder that the build's user can
@@ -430,7 +436,7 @@ SHIM
   downloaded "$first/dist" "$signed"
   control="$scratch/control"
   mkdir -p "$control/source-root/dist"
-  downloaded "$top/dist" "$control/source-root/dist"
+  downloaded "$first/dist" "$control/source-root/dist"
   find "$control" -exec touch -d@0 {} +
   rebuild="$scratch/rebuild"
   mkdir "$rebuild"
@@ -447,15 +453,13 @@ SHIM
     fail "the rebuild without keys does not say it is unsigned"
   grep -q 'holds no apt/: this rebuild makes no apt repository$' "$scratch/reprotest.log" ||
     fail "the rebuild from a downloader's files does not say that it makes no apt repository"
-  echo "release test: the second release, its key on a token, is the first byte for byte; the rebuild without keys from a downloader's files, with their signatures attached, is those files"
+  echo "release test: the rebuild without keys from a downloader's files, with their signatures attached, is those files"
 }
 
-artifact_checks() {
-  # The checksums' signature, as users verify it.
-  gpg --batch --export "$other_key" >"$scratch/other.gpg"
-  checks/signature_test.sh "$first/dist" "$scratch/other.gpg"
-  checks/authenticode_test.sh "$pki/ca.pem" "$first/dist"
-  checks/buildinfo_test.sh "$first/dist"
+# The signing step of gzpeek.exe alone: it signs again; a time-stamping server that
+# goes away or hangs after the settings' check stops it, within its bound. A chain of
+# its own: it waits more than it works.
+signing_step_checks() {
   # A time-stamping server that does not answer stops the signing; the same file signs
   # without one.
   unzip -p "$first/dist/gzpeek-$version-win32.zip" "gzpeek-$version-win32/gzpeek.exe" >"$scratch/stamped.exe"
@@ -489,6 +493,14 @@ artifact_checks() {
     [ $((SECONDS - started)) -lt 50 ] || fail "a time-stamping server that hangs held the signing $((SECONDS - started)) s"
   done
   echo "release test: a time-stamping server that goes away or hangs after the check stops the signing, within its bound"
+}
+
+artifact_checks() {
+  # The checksums' signature, as users verify it.
+  gpg --batch --export "$other_key" >"$scratch/other.gpg"
+  checks/signature_test.sh "$first/dist" "$scratch/other.gpg"
+  checks/authenticode_test.sh "$pki/ca.pem" "$first/dist"
+  checks/buildinfo_test.sh "$first/dist"
   # Each installer holds exactly the files of its architecture's zip.
   for system in win32 win64; do
     unzip -q "$first/dist/gzpeek-$version-$system.zip" -d "$scratch/zip-$system"
@@ -700,4 +712,4 @@ timed() {
 }
 # A command of its own, so that set -e reaches every step of every chain; a chain that
 # fails is named, and fails the test.
-at_once timed rebuild_chain artifact_checks stamped_chain linux_tarball_checks packager_chain planted_chain apt_chain
+at_once timed reprotest_chain second_chain artifact_checks signing_step_checks stamped_chain linux_tarball_checks packager_chain planted_chain apt_chain

@@ -460,33 +460,26 @@ SHIM
 # goes away or hangs after the settings' check stops it, within its bound. A chain of
 # its own: it waits more than it works.
 signing_step_checks() {
-  # A time-stamping server that does not answer stops the signing; the same file signs
-  # without one.
   unzip -p "$first/dist/gzpeek-$version-win32.zip" "gzpeek-$version-win32/gzpeek.exe" >"$scratch/stamped.exe"
   osslsigncode remove-signature -in "$scratch/stamped.exe" -out "$scratch/unstamped.exe" >/dev/null
   cp "$scratch/unstamped.exe" "$scratch/plain.exe"
   mkdir "$scratch/sign-one"
-  sign_one() {
-    (cd "$first" && SOURCE_DATE_EPOCH=$epoch GZPEEK_AUTHENTICODE_CERT=$pki/publisher.pem bash -c \
-      'signing_work=$1 && . packaging/signing.sh && authenticode_settle >/dev/null && signing_authenticode "$0" ""' \
-      "$1" "$scratch/sign-one") >"$scratch/stamp.log" 2>&1
-  }
-  # shellcheck disable=SC2310 # sign_one: one command, no later step to skip
-  sign_one "$scratch/plain.exe" || { cat "$scratch/stamp.log"; fail "gzpeek.exe does not sign again"; }
-  # The settings checked against the test's server, then gzpeek.exe signed through
-  # another: a server that went away, or hangs, after the check.
+  # sign_through URL FILE: the settings checked against the test's server, then FILE
+  # signed through URL: none, or a server that went away, or hangs, after the check.
   sign_through() {
     (cd "$first" && SOURCE_DATE_EPOCH=$epoch GZPEEK_AUTHENTICODE_CERT=$pki/publisher.pem \
       GZPEEK_TIMESTAMP_URL=$timestamp_url bash -c 'signing_work=$2 && . packaging/signing.sh &&
         authenticode_settle >/dev/null && GZPEEK_TIMESTAMP_URL=$0 GZPEEK_TIMESTAMP_TIMEOUT=1 signing_authenticode "$1" ""' \
-      "$1" "$scratch/unstamped.exe" "$scratch/sign-one") >"$scratch/stamp.log" 2>&1
+      "$1" "$2" "$scratch/sign-one") >"$scratch/stamp.log" 2>&1
   }
+  # shellcheck disable=SC2310 # sign_through: one command, no later step to skip
+  sign_through none "$scratch/plain.exe" || { cat "$scratch/stamp.log"; fail "gzpeek.exe does not sign again"; }
   local url said started
   for url in "http://127.0.0.1:9/:could not time-stamp unstamped.exe" "$silent_url:had no answer within 32 s"; do
     said=${url##*/:}
     started=$SECONDS
     # shellcheck disable=SC2310 # sign_through: one command, no later step to skip
-    ! sign_through "${url%:"$said"}" ||
+    ! sign_through "${url%:"$said"}" "$scratch/unstamped.exe" ||
       fail "gzpeek.exe was signed though the time-stamping server did not answer"
     grep -q "^release: GZPEEK_TIMESTAMP_URL cannot sign: osslsigncode $said" "$scratch/stamp.log" ||
       { cat "$scratch/stamp.log"; fail "a time-stamping server that does not answer does not stop the signing in one line that names it"; }

@@ -43,6 +43,8 @@ sources=$(cd "$here/.." && pwd)
 . "$sources/scripts/lib/machines.sh"
 . "$here/lib/skips.sh"
 name=$(basename "$tarball" .tar.gz)
+# What its skips are recorded as: tarball-linux-MACHINE.
+where=tarball-${name#gzpeek-*-}
 fail() {
   echo "tarball: $name: $*" >&2
   exit 1
@@ -152,7 +154,7 @@ elif [ "$EUID" -eq 0 ]; then
   rm "$work/empty/gzpeek" "$work/empty/input.txt.gz"
   echo "tarball: $name: prints the example's line in an empty chroot under env -i"
 else
-  skipped "tarball-${name#gzpeek-*-}:empty-chroot" "not root: the run in an empty chroot is not tried"
+  skipped "$where:empty-chroot" "not root: the run in an empty chroot is not tried"
 fi
 
 if [ -n "$driver" ]; then
@@ -169,7 +171,7 @@ if [ -n "$driver" ]; then
   # GoogleTest passes a run of no test: the suite must have run some.
   ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$work/e2e.log")
   [ "${ran:-0}" -gt 0 ] || { tail -n 10 "$work/e2e.log"; fail "the end-to-end suite ran no test against it"; }
-  gtest_skips "tarball-${name#gzpeek-*-}" "$work/e2e.log"
+  gtest_skips "$where" "$work/e2e.log"
   totals=$(grep -E '^\[  PASSED  \]|^\[  SKIPPED \] [0-9]' "$work/e2e.log" | tr -s ' ' | sed 's/, listed below://' | paste -sd ' ')
   echo "tarball: $name: end-to-end: $totals"
 fi

@@ -109,15 +109,15 @@ one_release() {
     trap 'for root in "$dir"/base* "$dir"/full*; do leave_root "$root"; done' EXIT
     # The root with only the build's packages, and a copy with the tests' too. A run
     # that did not end cleanly leaves the copy to be made again.
-    local made=none
-    made=$(cat "$dir/base/.gzpeek-key" 2>/dev/null) || made=none
+    local made
+    made=$(root_key "$dir/base")
     if [ "$made" != "$key_base" ]; then
       say "making the $release root (debootstrap, then apt)"
       rm -rf "$dir/full"
       make_root "$dir/base" "$release" "${build_packages[@]}"
       echo "$key_base" >"$dir/base/.gzpeek-key"
     fi
-    made=$(cat "$dir/full/.gzpeek-key" 2>/dev/null) || made=none
+    made=$(root_key "$dir/full")
     if [ "$made" != "$key_full" ]; then
       rm -rf "$dir/full" "$dir/full.new"
       leave_root "$dir/base"

@@ -17,6 +17,8 @@
 #     address space of at most 3 GiB, as in a builder's root.
 #   leave_root ROOT
 #     Unmounts ROOT's /proc, so that a copy of ROOT never copies the machine's.
+#   root_key ROOT
+#     Prints the key ROOT was made for (its .gzpeek-key), or none.
 #   apt_in_root DIR RELEASE COMMAND...
 #     An apt-get COMMAND in the root DIR of RELEASE, its output in DIR's log; if it
 #     fails, shows the log's end and says so.
@@ -55,6 +57,10 @@ apt_in_root() {
 
 # The root is made under the release's bare.lock and in a .new folder, moved into
 # place only when whole: a run killed halfway leaves nothing that looks made.
+root_key() {
+  cat "$1/.gzpeek-key" 2>/dev/null || echo none
+}
+
 bare_root() {
   local release=$1 cache dir key
   # Each step has its own failure path: callers take the path from $(...), where set
@@ -67,8 +73,9 @@ bare_root() {
   key=$(printf '%s\n' "$release" "$archive" "$security" | sha256sum | cut -c1-16) || return 1
   (
     flock 8 || exit 1
-    local made=none
-    made=$(cat "$dir/.gzpeek-key" 2>/dev/null) || made=none
+    local made
+    # shellcheck disable=SC2310 # root_key: one command and its fallback
+    made=$(root_key "$dir")
     if [ "$made" != "$key" ]; then
       echo "gzpeek: making the bare $release root (debootstrap, then apt)" >&2
       rm -rf "$dir" "$dir.new"

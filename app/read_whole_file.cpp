@@ -21,12 +21,12 @@ constexpr std::size_t kReadBufferSize = std::size_t{64} << 10;
 // (a pipe, a device, a directory).
 std::uint64_t regularFileSize(std::FILE* file) {
 #ifdef _WIN32
-  struct _stat64 status {};
+  struct _stat64 status = {};
   if (_fstat64(_fileno(file), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
     return 0;
   }
 #else
-  struct stat status {};
+  struct stat status = {};
   if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
     return 0;
   }

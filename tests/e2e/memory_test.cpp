@@ -32,7 +32,7 @@ bool makeSparseFile(const fs::path& path, std::uintmax_t size, const std::string
 // Whether path lies on tmpfs; never so off Linux.
 bool onTmpfs(const char* path) {
 #ifdef __linux__
-  struct statfs info {};
+  struct statfs info = {};
   return statfs(path, &info) == 0 && info.f_type == TMPFS_MAGIC;
 #else
   (void)path;

@@ -32,7 +32,8 @@ program=$work/root/usr/bin/gzpeek
 # shellcheck disable=SC2310 # machine_fact: each of its steps has its own failure path
 machine=$(machine_fact "$architecture" file) || fail "no machine known for $architecture"
 described=$(file -b "$program")
-[[ $described == *"$machine"* ]] || fail "its gzpeek is $described, not for $machine"
+# shellcheck disable=SC2310 # machine_described: a predicate, called as one
+machine_described "$architecture" "$described" || fail "its gzpeek is $described, not for $machine"
 # The example first: it takes a moment, where lintian takes seconds.
 "$here/example_test.sh" "$program" "$@"
 

@@ -83,7 +83,8 @@ if [ "$pie" = yes ]; then
   grep -qE '\(FLAGS\).*BIND_NOW' <<<"$dynamic" || fail "its gzpeek is PIE without immediate binding"
 fi
 file_line=$(file -b "$program")
-[[ $file_line == *"$described"* ]] || fail "its gzpeek is $file_line, not for $described"
+# shellcheck disable=SC2310 # machine_described: a predicate, called as one
+machine_described "$architecture" "$file_line" || fail "its gzpeek is $file_line, not for $described"
 [[ $file_line == *", stripped"* ]] || fail "its gzpeek is not stripped: $file_line"
 if [ "$pie" = yes ]; then
   [[ $file_line == *"static-pie linked"* ]] || fail "its gzpeek is not static-pie: $file_line"

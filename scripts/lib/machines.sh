@@ -10,6 +10,9 @@
 #   machine_fact ARCH FIELD
 #     Prints the field of that machine's row; fails, saying so, for an unknown machine
 #     or field. A field of - prints nothing.
+#   machine_described ARCH DESCRIPTION
+#     Succeeds where DESCRIPTION, file(1)'s of a program, names that machine in one of
+#     the forms of its row's file field.
 #   machine_of_tarball MACHINE
 #     Prints the Debian architecture whose tarball is named for MACHINE (x86_64: amd64).
 #   machine_static_pie ARCH
@@ -96,6 +99,19 @@ machine_of_tarball() {
   arch=$(machine_rows | awk -F'\t' -v name="$1" '$4 == name { print $1 }')
   [ -n "$arch" ] || { echo "machines: no machine's tarball is named $1 in $machines_table" >&2; return 1; }
   echo "$arch"
+}
+
+machine_described() {
+  local forms form
+  # shellcheck disable=SC2310 # machine_fact: each of its steps has its own failure path
+  forms=$(machine_fact "$1" file) || return 1
+  while [ -n "$forms" ]; do
+    form=${forms%% or *}
+    [[ $2 != *"$form"* ]] || return 0
+    [ "$form" != "$forms" ] || break
+    forms=${forms#* or }
+  done
+  return 1
 }
 
 machine_static_pie() {

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # The release's record for rebuilders (gzpeek_VERSION_ARCH.buildinfo) held to the
 # truth: its source, version, build architecture and SOURCE_DATE_EPOCH are the
-# release's; it lists every package that the release's build needs (each machine's
-# zlib and libc, the compilers, MinGW-w64, wixl, CMake, ...), glibc-source among them;
-# each package it lists is at the version installed here (glibc-source: the shipped
-# one's); and each library version that an SBOM or a notices file of the release
-# names is the version it lists for that package.
+# release's; it lists exactly the packages installed in ROOT, the release root that
+# built it, each at its installed version, and glibc-source at the shipped one's; the
+# archive that ROOT's apt reads serves every version it lists; it gives the Date of
+# each of ROOT's suites as ROOT's apt lists hold it; and each library version that an
+# SBOM or a notices file of the release names is the version it lists for that
+# package.
 #
-#   buildinfo_test.sh DIST
+#   buildinfo_test.sh DIST ROOT
 set -eu -o pipefail
 dist=$(cd "$1" && pwd)
+root=$2
 here=$(cd "$(dirname "$0")" && pwd)
 export LC_ALL=C
-. "$here/../scripts/lib/deps.sh"
+. "$here/../packaging/release-root.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -32,30 +34,45 @@ grep -qx " SOURCE_DATE_EPOCH=\"$epoch\"" "$record" || fail "its Environment does
 # The packages, NAME[:ARCH] VERSION a line.
 sed -n '/^Installed-Build-Depends:/,/^[^ ]/{ s/^ \([^ ]*\) (= \([^)]*\)),*$/\1 \2/p }' "$record" >"$work/listed"
 [ -s "$work/listed" ] || fail "it lists no package"
-needed=$(packages_for release-build)
-while read -r package; do
-  awk -v name="$package" '$1 == name { found = 1 } END { exit !found }' "$work/listed" ||
-    fail "it lists no $package, which the release's build needs"
-done <<<"$needed"
 glibc_source=$(find "$dist" -maxdepth 1 -name 'glibc-source_*_all.deb' | head -n 1)
 shipped=$(dpkg-deb -f "$glibc_source" Version)
 listed_glibc=$(awk '$1 == "glibc-source" { print $2 }' "$work/listed")
 grep -qxF "glibc-source $shipped" "$work/listed" ||
   fail "it lists glibc-source $listed_glibc, where the release ships ${glibc_source##*/}"
-# Every installed package's version, as NAME ARCHITECTURE VERSION; a bare name in the
-# record is this machine's package or one for all architectures, NAME:ARCH another's.
-dpkg-query -W -f '${db:Status-Abbrev} ${Package} ${Architecture} ${Version}\n' |
-  awk '$1 ~ /^.i/ { print $2, $3, $4 }' >"$work/installed"
-awk -v own="$own" '
-  FILENAME == ARGV[1] { version[$1 " " $2] = $3; next }
-  $1 == "glibc-source" { next }
-  {
-    name = $1; split(name, part, ":")
-    if (name ~ /:/) found = version[part[1] " " part[2]]
-    else found = ((name " " own) in version) ? version[name " " own] : version[name " all"]
-    if (found == "") { print "it lists " name ", which is not installed here"; exit 1 }
-    if (found != $2) { print "it lists " name " " $2 ", where " found " is installed"; exit 1 }
-  }' "$work/installed" "$work/listed" >"$work/unlike" || fail "$(<"$work/unlike")"
+# Every package installed in the root, NAME[:ARCH] VERSION as the record names it: a
+# bare name is this machine's package or one for all architectures.
+dpkg-query --admindir="$root/var/lib/dpkg" -W -f '${db:Status-Abbrev} ${Package} ${Architecture} ${Version}\n' |
+  awk -v own="$own" '$1 ~ /^.i/ { print ($3 == own || $3 == "all" ? $2 : $2 ":" $3), $4 }' | sort >"$work/installed"
+[ -s "$work/installed" ] || fail "dpkg lists no package installed in $root"
+grep -v '^glibc-source ' "$work/listed" | sort >"$work/listed-installed"
+# The first five of each, read whole: head's early exit would end the check unsaid.
+missing=$(comm -23 "$work/installed" "$work/listed-installed" | awk 'NR <= 5')
+[ -z "$missing" ] || fail "it lists no ${missing//$'\n'/, }, which the root has installed"
+unlike=$(comm -13 "$work/installed" "$work/listed-installed" | awk 'NR <= 5')
+[ -z "$unlike" ] || fail "it lists ${unlike//$'\n'/, }, which the root does not have installed at that version"
+# Each version, as the root's apt sees the archive: apt-cache madison names it.
+cut -d' ' -f1 "$work/listed" >"$work/names"
+mapfile -t names <"$work/names"
+# shellcheck disable=SC2310 # in_release_root: one command, its status kept
+in_release_root "$root" -- apt-cache madison "${names[@]}" >"$work/madison" 2>"$work/madison.err" ||
+  fail "apt-cache madison failed in the root: $(<"$work/madison.err")"
+awk -F'|' '{ gsub(/ /, "", $1); gsub(/ /, "", $2); print $1, $2 }' "$work/madison" | sort -u >"$work/served"
+unserved=$(sort "$work/listed" | while read -r name listed_version; do
+  grep -qxF "$name $listed_version" "$work/served" || echo "$name $listed_version"
+done | awk 'NR <= 5')
+[ -z "$unserved" ] || fail "it lists ${unserved//$'\n'/, }, which the archive does not serve (apt-cache madison in the root)"
+# The archive's state: the Date of each suite, as the root's lists hold it.
+for release in "$root"/var/lib/apt/lists/*_InRelease; do
+  [ -f "$release" ] || continue
+  sed -n '/^-----BEGIN PGP SIGNATURE/q; s/^Codename: //p; s/^Date: //p' "$release" | paste -sd ' '
+done | sort | sed 's/^/ /' >"$work/dates"
+[ -s "$work/dates" ] || fail "the root holds no InRelease file"
+sed -n '/^X-Archive-Dates:/,/^[^ ]/{ /^ /p }' "$record" >"$work/dates-listed"
+if ! cmp -s "$work/dates" "$work/dates-listed"; then
+  listed_dates=$(paste -sd ';' "$work/dates-listed")
+  root_dates=$(paste -sd ';' "$work/dates")
+  fail "its X-Archive-Dates are not the root's: $listed_dates, where the root's are $root_dates"
+fi
 
 # names WHERE PACKAGE VERSION: a library of PACKAGE (any architecture's) at VERSION, as
 # WHERE names it, is what the record lists.
@@ -93,4 +110,4 @@ for archive in "$dist"/gzpeek-"$version"-win*.zip "$dist"/gzpeek-"$version"-linu
   notices=$((notices + 1))
 done
 listed_count=$(wc -l <"$work/listed")
-echo "buildinfo: $listed_count packages at their installed versions, every one the build needs; $sboms SBOMs and $notices notices name the versions it lists"
+echo "buildinfo: $listed_count packages, exactly those of the release root at their installed versions, each served by the archive; $sboms SBOMs and $notices notices name the versions it lists"

@@ -260,25 +260,35 @@ unsigned=$(cd "$first" && env -u GZPEEK_GPG_KEY -u GZPEEK_AUTHENTICODE_CERT -u G
 
 # The first release: the key as a PEM file, the chain the other way round, and no time
 # stamp, so that a second release can be the same bytes. Its build steps must not see
-# the keys: cmake and cpack stand-ins (which the compilers, CPack and the MSI build run
-# under) fail where they do.
+# the keys: they run in the release root, which each enters through bwrap, and a bwrap
+# stand-in fails where a signing setting reaches it, in its environment or its
+# arguments.
 export GZPEEK_GPG_KEY=$release_key GZPEEK_AUTHENTICODE_CERT=$pki/publisher-reversed.pem \
   GZPEEK_AUTHENTICODE_KEY=$pki/publisher.key GZPEEK_TIMESTAMP_URL=none
 mkdir "$scratch/keyless"
-for tool in cmake cpack; do
-  tool_path=$(command -v "$tool")
-  cat >"$scratch/keyless/$tool" <<KEYLESS
+bwrap_path=$(command -v bwrap)
+cat >"$scratch/keyless/bwrap" <<KEYLESS
 #!/bin/sh
-if env | grep -qE '^(GZPEEK_(GPG_KEY|AUTHENTICODE_CERT|AUTHENTICODE_KEY|PKCS11_MODULE|PKCS11_PIN_FILE|TIMESTAMP_URL|TIMESTAMP_CA)|GNUPGHOME)='; then
-  echo "release test: $tool was run with the signing settings in its environment" >&2
+settings='(GZPEEK_(GPG_KEY|AUTHENTICODE_CERT|AUTHENTICODE_KEY|PKCS11_MODULE|PKCS11_PIN_FILE|TIMESTAMP_URL|TIMESTAMP_CA)|GNUPGHOME)'
+if env | grep -qE "^\$settings="; then
+  echo "release test: bwrap was run with the signing settings in its environment" >&2
   exit 1
 fi
-exec "$tool_path" "\$@"
-KEYLESS
-  chmod +x "$scratch/keyless/$tool"
+for argument in "\$@"; do
+  if printf '%s\n' "\$argument" | grep -qE "\$settings" ||
+    printf '%s\n' "\$argument" | grep -qF -e "$pki/publisher.key" -e "$GNUPGHOME"; then
+    echo "release test: bwrap was given a signing setting: \$argument" >&2
+    exit 1
+  fi
 done
+touch "$scratch/keyless/entered"
+exec "$bwrap_path" "\$@"
+KEYLESS
+chmod +x "$scratch/keyless/bwrap"
 PATH=$scratch/keyless:$PATH "$first/packaging/release.sh" >"$scratch/one.log" 2>&1 ||
   { cat "$scratch/one.log"; fail "first release failed"; }
+[ -e "$scratch/keyless/entered" ] || fail "the first release entered its root through no bwrap on PATH: the keys' check checked nothing"
+release_root=$(packaging/release-root.sh)
 grep -qx "release: SHA256SUMS and the apt repository will be signed by $release_key" "$scratch/one.log" ||
   fail "the first release does not say its OpenPGP key"
 grep -q "^release: gzpeek.exe and the MSIs will be signed for CN = gzpeek publisher, O = The gzpeek developers, without a time stamp: the signatures end when the certificate does ([0-9-]*)$" "$scratch/one.log" ||
@@ -493,7 +503,7 @@ artifact_checks() {
   gpg --batch --export "$other_key" >"$scratch/other.gpg"
   checks/signature_test.sh "$first/dist" "$scratch/other.gpg"
   checks/authenticode_test.sh "$pki/ca.pem" "$first/dist"
-  checks/buildinfo_test.sh "$first/dist"
+  checks/buildinfo_test.sh "$first/dist" "$release_root"
   # Each installer holds exactly the files of its architecture's zip.
   for system in win32 win64; do
     unzip -q "$first/dist/gzpeek-$version-$system.zip" -d "$scratch/zip-$system"
@@ -640,7 +650,7 @@ planted_chain() {
   checks/selftests/signatures_from_selftest.sh "$first/dist"
   checks/selftests/verify_release_selftest.sh "$first/dist" "$pki/publisher.pem" \
     "$pki/publisher.key" "$unknown_tsa_url" "$pki/unknown-ca.pem"
-  checks/selftests/buildinfo_selftest.sh "$first/dist"
+  checks/selftests/buildinfo_selftest.sh "$first/dist" "$release_root"
 }
 
 # The apt repository in bare Debian roots, with more repositories: the release's .debs

@@ -36,6 +36,16 @@ fi
 # Every package up front, in one go: the legs then install nothing beside each other.
 # So too the zlib of a machine that unpacks it, whose download adds an architecture to
 # dpkg and renews apt's lists: beside a leg that asks apt, that leg would fail.
+# The release leg's root (packaging/release-root.sh), where none is made for the
+# archive's state yet, in the background meanwhile: its packages come into a folder of
+# its own, beside this machine's. The leg waits for it where it is not done yet.
+root_maker='' root_made=''
+if [[ " ${chosen[*]} " == *" release "* ]] && [ "$EUID" -eq 0 ]; then
+  require_packages mmdebstrap bubblewrap debian-archive-keyring
+  mkdir -p build
+  packaging/release-root.sh >build/release-root.log 2>&1 &
+  root_maker=$!
+fi
 require_purposes "${chosen[@]}"
 for leg in "${chosen[@]}"; do
   case "$leg" in
@@ -92,6 +102,12 @@ start_leg() {
 wait_for_a_leg() {
   local pid status=0
   wait -n -p pid || status=$?
+  # The release root's making is no leg: its end is kept, and a leg waited for.
+  if [ -n "$root_maker" ] && [ "$pid" = "$root_maker" ]; then
+    root_made=$status
+    status=0
+    wait -n -p pid || status=$?
+  fi
   local leg=${leg_of[$pid]}
   running=$((running - 1))
   took_of[$leg]=$((SECONDS - started_at[$leg]))
@@ -121,6 +137,14 @@ for leg in "${chosen[@]}"; do
   if leg_alone "$leg"; then wait_for_a_leg; fi
 done
 while [ "$running" -gt 0 ]; do wait_for_a_leg; done
+# Its failure was the release leg's too, which made the root itself, or said why not.
+if [ -n "$root_maker" ] && [ -z "$root_made" ]; then
+  root_made=0
+  wait "$root_maker" || root_made=$?
+fi
+if [ -n "$root_maker" ] && [ "$root_made" -ne 0 ]; then
+  echo "== the release root was not made beside the installs (build/release-root.log); the release leg tried again"
+fi
 
 echo
 for leg in "${chosen[@]}"; do

@@ -140,7 +140,7 @@ machine_purposes() {
       if ($4 == "-") next
       # The release builds its .deb and its tarball, and the tarball check its
       # end-to-end driver, which a native machine links against the :ARCH GoogleTest.
-      print "release-build g++-" triplet " zlib1g-dev:" arch " libc6-dev:" arch
+      print "release-root g++-" triplet " zlib1g-dev:" arch " libc6-dev:" arch
       if (emulator == "-") print "release libgtest-dev:" arch " libstdc++6:" arch
     }'
 }

@@ -15,6 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib/data-line.sh"
 work=$(mktemp -d)
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' WINEARCH=win64
+quiet_wayland "$work/runtime"
 cleanup() {
   wineserver -k 2>/dev/null || true
   rm -rf "$work"

@@ -16,6 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 export WINEARCH=$system
+quiet_wayland "$work/runtime"
 cleanup() {
   wineserver -k 2>/dev/null || true
   rm -rf "$work"

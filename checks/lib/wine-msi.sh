@@ -2,6 +2,10 @@
 # Sourced by the installer tests, which set wine (Wine's path) and WINEPREFIX first.
 # shellcheck disable=SC2154 # wine is the sourcing test's
 #
+#   quiet_wayland DIR
+#     Where the environment names no XDG_RUNTIME_DIR, sets it to DIR, made private:
+#     Wine 10's Wayland driver otherwise says so on stderr each time a prefix's server
+#     starts.
 #   system_path
 #     Prints the system PATH as the prefix's registry holds it.
 #   installed
@@ -9,6 +13,13 @@
 #   one_installed
 #     Succeeds when exactly one gzpeek is installed; otherwise prints the entries it
 #     found (or "nothing") and fails.
+
+quiet_wayland() {
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=$1
+    mkdir -p "$1" && chmod 700 "$1"
+  fi
+}
 
 system_path() {
   local query
@@ -19,7 +30,8 @@ system_path() {
 
 installed() {
   local list
-  list=$("$wine" uninstaller --list) || return 1
+  # Wine 10 writes the list to standard error, Wine 8 to standard output.
+  list=$("$wine" uninstaller --list 2>&1) || return 1
   grep -F '|||gzpeek' <<<"${list//$'\r'/}" || true
 }
 

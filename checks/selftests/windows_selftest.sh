@@ -33,7 +33,7 @@ expect_fail "gzpeek.exe claimed big-endian" "is little-endian, not big-endian" \
 
 expect_pass "gzpeek.exe's imports" "$here/../windows_imports_test.sh" "$objdump" "$exe"
 cp "$exe" "$work/zlib-dll.exe"
-perl -0777 -pi -e 's/KERNEL32\.dll/ZLIB1234.dll/i' "$work/zlib-dll.exe"
+perl -0777 -pi -e 's/KERNEL32\.dll/ZLIB1234.dll/gi' "$work/zlib-dll.exe"
 cmp -s "$exe" "$work/zlib-dll.exe" && { echo "selftest: gzpeek.exe imports no KERNEL32.dll to rename"; exit 1; }
 expect_fail "an import beyond Windows' own" "needs zlib1234.dll" "$here/../windows_imports_test.sh" "$objdump" "$work/zlib-dll.exe"
 

@@ -80,7 +80,9 @@ void forEachFreeRegion(HANDLE process, Visit visit) {
 
 // Reserves every free region of a suspended process's address space but the first
 // keep bytes of the largest, so that its allocations can take no more than that, and
-// in one piece. False when a region could not be reserved: the bound would not hold.
+// in one piece. False when a region could not be reserved, or when twice keep can
+// still be reserved afterwards (Wine 9's and later WoW64 keep space aside that its
+// allocations take from): the bound would not hold.
 bool reserveAddressSpaceBut(HANDLE process, std::uint64_t keep) {
   std::uintptr_t largestStart = 0;
   std::uintptr_t largestSize = 0;
@@ -101,7 +103,17 @@ bool reserveAddressSpaceBut(HANDLE process, std::uint64_t keep) {
       reserved = false;
     }
   });
-  return reserved;
+  if (!reserved) {
+    return false;
+  }
+  void* beyond =
+      VirtualAllocEx(process, nullptr, static_cast<SIZE_T>(2 * keep), MEM_RESERVE, PAGE_NOACCESS);
+  if (beyond != nullptr) {
+    VirtualFreeEx(process, beyond, 0, MEM_RELEASE);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  return true;
 }
 
 // Whether this driver runs under Wine, which maps the Unix file system to drive Z:.
@@ -211,12 +223,13 @@ RunResult runProcess(std::vector<std::string> words, const fs::path& workDir,
     const DWORD error = GetLastError();
     TerminateProcess(child.hProcess, 125);
     WaitForSingleObject(child.hProcess, INFINITE);
-    // 64-bit Wine refuses to reserve regions that overlap its own mappings.
+    // 64-bit Wine refuses to reserve regions that overlap its own mappings, and Wine's
+    // WoW64 from version 9 on still finds room beyond the bound.
+    const std::string why = error == ERROR_NOT_ENOUGH_MEMORY
+                                ? std::string("room beyond the bound is still reserved after it")
+                                : "VirtualAllocEx failed with error " + std::to_string(error);
     RunResult notRun;
-    notRun.unavailable =
-        "the address space of a new process cannot be bounded here: "
-        "VirtualAllocEx failed with error " +
-        std::to_string(error);
+    notRun.unavailable = "the address space of a new process cannot be bounded here: " + why;
     return notRun;
   }
   DWORD exitCode = 0;

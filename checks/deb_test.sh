@@ -58,10 +58,15 @@ if [ "$flags" = OWN_FLAGS ]; then
   echo "deb: built with the packager's own flags: hardening is theirs, not checked"
 elif command -v hardening-check >/dev/null; then
   # Debian 12's start-up objects carry no CET marks, so no program built there has
-  # control-flow protection.
-  hardening-check --nocfprotection "$program" >"$work/hardening" ||
+  # control-flow protection, nor what Debian 13's hardening-check calls branch
+  # protection: a release's .deb is built in a Debian 12 root (GZPEEK_BUILD_ROOT).
+  waived=(--nocfprotection)
+  if [ -n "${GZPEEK_BUILD_ROOT:-}" ] && hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+    waived+=(--nobranchprotection)
+  fi
+  hardening-check "${waived[@]}" "$program" >"$work/hardening" ||
     { cat "$work/hardening"; fail "hardening-check finds gzpeek unhardened"; }
-  echo "deb: $(basename "$deb"): hardening-check --nocfprotection: passed"
+  echo "deb: $(basename "$deb"): hardening-check ${waived[*]}: passed"
 else
   skipped deb:hardening-check "hardening-check (package devscripts) is not installed: hardening not checked"
 fi

@@ -42,6 +42,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 sources=$(cd "$here/.." && pwd)
 . "$sources/scripts/lib/machines.sh"
 . "$here/lib/skips.sh"
+. "$here/lib/build-root.sh"
 name=$(basename "$tarball" .tar.gz)
 # What its skips are recorded as: tarball-linux-MACHINE.
 where=tarball-${name#gzpeek-*-}
@@ -97,7 +98,8 @@ links=$(grep -E ' -o bin/gzpeek ' <<<"$commands") || fail "no link step in $buil
 for kind in CPPFLAGS CXXFLAGS LDFLAGS; do
   steps=$compiles
   [ "$kind" != LDFLAGS ] || steps=$links
-  for flag in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_ARCH=$architecture dpkg-buildflags --get "$kind"); do
+  flags=$(in_build_root env DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_ARCH="$architecture" dpkg-buildflags --get "$kind")
+  for flag in $flags; do
     [[ $flag == -ffile-prefix-map=* || $flag == -fdebug-prefix-map=* ]] && continue  # the build maps its own
     while read -r command; do
       [[ " $command " == *" $flag "* ]] || fail "a step of its build lacks $flag ($kind): $command"
@@ -112,7 +114,9 @@ grep -q "with Linux $kernel or later" "$top/README" || fail "the README does not
 source_version=$(dpkg-deb -f "$glibc_source" Version)
 source_package=$(dpkg-deb -f "$glibc_source" Package)
 [ "$source_package" = glibc-source ] || fail "$glibc_source is not glibc-source"
-served=$(apt-cache show "glibc-source=$source_version" 2>/dev/null | sed -n 's/^SHA256: //p' | head -n 1)
+# shellcheck disable=SC2310 # no such version is said below, by name
+shown=$(in_build_root apt-cache show "glibc-source=$source_version" 2>/dev/null) || true
+served=$(sed -n 's/^SHA256: //p' <<<"$shown" | head -n 1)
 [ -n "$served" ] || fail "apt knows no glibc-source $source_version"
 source_digest=$(sha256sum <"$glibc_source" | cut -d' ' -f1)
 [ "$source_digest" = "$served" ] ||
@@ -120,7 +124,8 @@ source_digest=$(sha256sum <"$glibc_source" | cut -d' ' -f1)
 # The packages (PACKAGE:ARCH where multiarch) that hold the files named on standard
 # input, in one dpkg call; the build's own files belong to none.
 owners() {
-  xargs -r realpath -e | LC_ALL=C sort -u | { xargs -r dpkg -S 2>/dev/null || true; } |
+  # shellcheck disable=SC2016 # the inner bash's own
+  in_build_root bash -c 'set -o pipefail; xargs -r realpath -e | LC_ALL=C sort -u | { xargs -r dpkg -S 2>/dev/null || true; }' |
     sed 's/: \/.*//; s/,.*//' | LC_ALL=C sort -u
 }
 loaded=$(sed -n 's,^LOAD \(/.*\.[ao]\)$,\1,p' "$build/gzpeek.map" | owners)
@@ -131,7 +136,8 @@ for set in loaded read_headers; do
 done
 grep -qx "libc6-dev:$architecture" <<<"$loaded" || fail "its link loaded nothing of libc6-dev:$architecture"
 grep -q "libc6-dev:$architecture" <<<"$read_headers" || fail "its build read no header of libc6-dev:$architecture"
-linked=$(dpkg-query -W -f='${Version}' "libc6-dev:$architecture")
+# shellcheck disable=SC2016 # dpkg-query's own field syntax
+linked=$(in_build_root dpkg-query -W -f='${Version}' "libc6-dev:$architecture")
 [ "$linked" = "$source_version" ] ||
   fail "it links glibc $linked, but the release's glibc-source is $source_version"
 
@@ -178,13 +184,14 @@ if [ -n "$driver" ]; then
 fi
 own=$(dpkg --print-architecture)
 if [ -n "$source_tarball" ] && [ "$architecture" = "$own" ]; then
-  multiarch=$(dpkg-architecture -a "$architecture" -qDEB_HOST_MULTIARCH 2>/dev/null)
+  multiarch=$(in_build_root dpkg-architecture -a "$architecture" -qDEB_HOST_MULTIARCH 2>/dev/null)
   # A glibc of its own: libc6-dev's start-up files, archives and headers, in the layout
   # of glibc's own install.
   glibc=$work/other-glibc
-  libc_files=$(dpkg -L "libc6-dev:$architecture")
+  libc_files=$(in_build_root dpkg -L "libc6-dev:$architecture")
   while read -r file; do
-    [ -f "$file" ] || continue
+    built_from=$(build_root_file "$file")
+    [ -f "$built_from" ] || continue
     case "$file" in
     /usr/lib/"$multiarch"/*.[ao]) target=$glibc/lib/${file##*/} ;;
     /usr/include/"$multiarch"/*) target=$glibc/include/${file#/usr/include/"$multiarch"/} ;;
@@ -192,14 +199,16 @@ if [ -n "$source_tarball" ] && [ "$architecture" = "$own" ]; then
     *) continue ;;
     esac
     mkdir -p "$(dirname "$target")"
-    cp "$file" "$target"
+    cp "$built_from" "$target"
   done <<<"$libc_files"
   # The notices' steps, from unpacking the source tarball to the build.
   steps=$(sed -n '/^  tar -xzf gzpeek-/,/^  cmake --build build$/p' "$top/THIRD-PARTY-NOTICES")
   [ -n "$steps" ] || fail "the notices give no steps to relink gzpeek"
   mkdir "$work/relink"
   cp "$source_tarball" "$work/relink/"
-  (cd "$work/relink" && bash -eu -o pipefail -c "${steps//\/opt\/glibc/$glibc}") >"$work/relink.log" 2>&1 ||
+  # With the toolchain that built the release.
+  # shellcheck disable=SC2310 # its failure is said below, with the log's end
+  (cd "$work/relink" && in_build_root bash -eu -o pipefail -c "${steps//\/opt\/glibc/$glibc}") >"$work/relink.log" 2>&1 ||
     { tail -n 30 "$work/relink.log"; fail "the notices' steps to relink gzpeek fail"; }
   relinked=$(find "$work/relink" -path '*/build/bin/gzpeek' -type f)
   relinked_map=$(dirname "$(dirname "$relinked")")/gzpeek.map

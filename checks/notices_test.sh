@@ -19,6 +19,13 @@
 # line ends), or a Linux tarball's NOTICES file (gzpeek's, LF line ends), with DEB the
 # glibc-source package beside it.
 set -eu -o pipefail
+# A release's notices are held to the packages of the root that built it: where
+# GZPEEK_BUILD_ROOT names it, the check runs there.
+if [ -n "${GZPEEK_BUILD_ROOT:-}" ]; then
+  . "$(dirname "$0")/lib/build-root.sh"
+  in_build_root env -u GZPEEK_BUILD_ROOT "$0" "$@"
+  exit 0
+fi
 
 map=$1 build='' shipped='' glibc_source=''
 shift

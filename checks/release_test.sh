@@ -288,7 +288,10 @@ chmod +x "$scratch/keyless/bwrap"
 PATH=$scratch/keyless:$PATH "$first/packaging/release.sh" >"$scratch/one.log" 2>&1 ||
   { cat "$scratch/one.log"; fail "first release failed"; }
 [ -e "$scratch/keyless/entered" ] || fail "the first release entered its root through no bwrap on PATH: the keys' check checked nothing"
+# The root it was built in, which the checks of what it holds then ask
+# (checks/lib/build-root.sh).
 release_root=$(packaging/release-root.sh)
+export GZPEEK_BUILD_ROOT=$release_root
 grep -qx "release: SHA256SUMS and the apt repository will be signed by $release_key" "$scratch/one.log" ||
   fail "the first release does not say its OpenPGP key"
 grep -q "^release: gzpeek.exe and the MSIs will be signed for CN = gzpeek publisher, O = The gzpeek developers, without a time stamp: the signatures end when the certificate does ([0-9-]*)$" "$scratch/one.log" ||

@@ -22,6 +22,7 @@ while [ $# -gt 0 ]; do
 done
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib/copyright.sh"
+. "$here/lib/build-root.sh"
 fail() {
   echo "sbom: $(basename "$document"): $*" >&2
   exit 1
@@ -37,8 +38,8 @@ loaded=$(sed -n 's,^LOAD \(/.*\.[ao]\)$,\1,p' "$map")
 [ -n "$loaded" ] || fail "$map loaded no archive or object from outside the build"
 # Each as the dpkg instance that holds it (PACKAGE:ARCH of a multiarch package).
 instances=$(while read -r input; do
-  path=$(realpath -e "$input")
-  owner=$(dpkg -S "$path" | head -n 1)
+  path=$(in_build_root realpath -e "$input")
+  owner=$(in_build_root dpkg -S "$path" | head -n 1)
   owner=${owner%%: *}
   echo "${owner%%, *}"
 done <<<"$loaded" | LC_ALL=C sort -u)
@@ -114,13 +115,15 @@ fi
 # cross toolchains' libc6-dev-ARCH-cross are named after their source package).
 for instance in $(grep -E '^libc6-dev' <<<"$instances" || true); do
   package=${instance%%:*}
-  version=$(dpkg-query -W -f='${Version}' "$instance")
+  # shellcheck disable=SC2016 # dpkg-query's own field syntax
+  version=$(in_build_root dpkg-query -W -f='${Version}' "$instance")
   # shellcheck disable=SC2310 # names_library: a predicate, called as one
   names_library glibc "$version" "$package" ||
     fail "does not name glibc $version ($package) among the libraries built in"
 done
 
-version=$(dpkg-query -W -f='${Version}' "$zlib")
+# shellcheck disable=SC2016 # dpkg-query's own field syntax
+version=$(in_build_root dpkg-query -W -f='${Version}' "$zlib")
 # shellcheck disable=SC2310 # names_library: a predicate, called as one
 names_library zlib "$version" || fail "does not name zlib $version ($zlib)"
 count=$(jq '.components | length' "$document")

@@ -7,8 +7,8 @@
 #     Prints the cache folder, made if missing.
 #   bare_root RELEASE
 #     Prints the path of RELEASE's bare root: debootstrap's minbase with the release's
-#     -updates and -security suites, upgraded, and nothing else; made once, and anew
-#     when the archive changes. Callers copy it (copy_bare_root) rather than change it.
+#     -updates and -security suites, upgraded, and gpgv; made once, and anew when the
+#     archive changes. Callers copy it (copy_bare_root) rather than change it.
 #   copy_bare_root RELEASE DIR
 #     DIR, a copy of the bare root, made while no other run changes it.
 #   in_root ROOT COMMAND...
@@ -79,7 +79,9 @@ bare_root() {
     if [ "$made" != "$key" ]; then
       echo "gzpeek: making the bare $release root (debootstrap, then apt)" >&2
       rm -rf "$dir" "$dir.new"
-      debootstrap --variant=minbase "$release" "$dir.new" "$archive" >"$dir.log" 2>&1 ||
+      # gpgv named: Debian 13's debootstrap takes sqv for apt's verifier, which Debian 11's
+      # and 12's apt cannot use.
+      debootstrap --variant=minbase --include=gpgv "$release" "$dir.new" "$archive" >"$dir.log" 2>&1 ||
         { tail -n 20 "$dir.log" >&2; echo "gzpeek: debootstrap of $release failed" >&2; exit 1; }
       printf 'deb %s %s main\n' "$archive" "$release" "$archive" "$release-updates" "$security" "$release-security" \
         >"$dir.new/etc/apt/sources.list" || exit 1

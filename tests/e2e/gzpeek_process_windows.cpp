@@ -80,9 +80,11 @@ void forEachFreeRegion(HANDLE process, Visit visit) {
 
 // Reserves every free region of a suspended process's address space but the first
 // keep bytes of the largest, so that its allocations can take no more than that, and
-// in one piece. False when a region could not be reserved, or when twice keep can
-// still be reserved afterwards (Wine 9's and later WoW64 keep space aside that its
-// allocations take from): the bound would not hold.
+// in one piece. False when a region could not be reserved, or when a block of 1 GiB
+// (or twice keep) can still be reserved afterwards: the bound would not hold. Wine
+// keeps space of its own aside: Wine 8 leaves a few hundred MiB of it reservable,
+// where the cases' 1 GiB loads do not fit; the WoW64 of Wine 9 and later gives the
+// process those loads.
 bool reserveAddressSpaceBut(HANDLE process, std::uint64_t keep) {
   std::uintptr_t largestStart = 0;
   std::uintptr_t largestSize = 0;
@@ -106,8 +108,9 @@ bool reserveAddressSpaceBut(HANDLE process, std::uint64_t keep) {
   if (!reserved) {
     return false;
   }
+  const std::uint64_t beyondSize = std::max<std::uint64_t>(2 * keep, std::uint64_t{1} << 30);
   void* beyond =
-      VirtualAllocEx(process, nullptr, static_cast<SIZE_T>(2 * keep), MEM_RESERVE, PAGE_NOACCESS);
+      VirtualAllocEx(process, nullptr, static_cast<SIZE_T>(beyondSize), MEM_RESERVE, PAGE_NOACCESS);
   if (beyond != nullptr) {
     VirtualFreeEx(process, beyond, 0, MEM_RELEASE);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

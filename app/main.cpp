@@ -54,7 +54,7 @@ int main() {
   errno = 0;
   std::printf("Data: \"");
   for (const char byte : decoded) {
-    std::putchar(static_cast<unsigned char>(byte));
+    static_cast<void>(std::putchar(static_cast<unsigned char>(byte)));  // ferror tells below
   }
   std::puts("\"");
 

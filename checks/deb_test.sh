@@ -58,10 +58,11 @@ if [ "$flags" = OWN_FLAGS ]; then
   echo "deb: built with the packager's own flags: hardening is theirs, not checked"
 elif command -v hardening-check >/dev/null; then
   # Debian 12's start-up objects carry no CET marks, so no program built there has
-  # control-flow protection, nor what Debian 13's hardening-check calls branch
-  # protection: a release's .deb is built in a Debian 12 root (GZPEEK_BUILD_ROOT).
+  # control-flow protection; nor, built on Debian 13 with GCC's runtime linked in, has
+  # gzpeek. Debian 13's hardening-check reads the same marks again as branch
+  # protection.
   waived=(--nocfprotection)
-  if [ -n "${GZPEEK_BUILD_ROOT:-}" ] && hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+  if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
     waived+=(--nobranchprotection)
   fi
   hardening-check "${waived[@]}" "$program" >"$work/hardening" ||

@@ -24,6 +24,7 @@
 set -eu -o pipefail
 cd "$(dirname "$0")/.."
 . packaging/release-presets.sh
+. packaging/release-root.sh
 . checks/lib/data-line.sh
 . checks/lib/at-once.sh
 . checks/lib/skips.sh
@@ -688,9 +689,12 @@ apt_chain() {
   } >"$later/packaging/changelog"
   echo "$later_epoch" >"$later/SOURCE_DATE_EPOCH"
   # shellcheck disable=SC2310 # configure_for_machine: one command, no later step to skip
+  # Its .deb built in the release root, as a release's are: Debian 12 installs it.
+  # shellcheck disable=SC2016 # the inner bash's own
   (cd "$later" && export SOURCE_DATE_EPOCH=$later_epoch &&
-    configure_for_machine release-deb "$native" build/deb && cmake --build build/deb &&
-    cd build/deb && cpack -G DEB -B "$later/packed" && cd "$later" &&
+    in_release_root "$release_root" -- bash -c '. packaging/release-presets.sh &&
+      configure_for_machine release-deb "$1" build/deb && cmake --build build/deb &&
+      cd build/deb && cpack -G DEB -B "$2/packed"' release-deb "$native" "$later" &&
     packaging/apt-repository.sh dist/apt "packed/gzpeek_${next}_$native.deb") >"$scratch/later.log" 2>&1 ||
     { cat "$scratch/later.log"; fail "the later release could not be made"; }
   local status=0

@@ -69,8 +69,15 @@ require_purposes() {
   require_packages "${packages[@]}"
 }
 
+# Missing: neither installed nor provided by a package that is (nodesource's nodejs
+# provides npm, and conflicts with Debian's).
 package_missing() {
-  ! dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'
+  local status provided
+  status=$(dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null) || true
+  ! grep -qx 'install ok installed' <<<"$status" || return 1
+  provided=$(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null) || true
+  ! awk -v wanted="$1" '$1 ~ /^.i/ { gsub(/\([^)]*\)/, ""); gsub(/,/, " "); for (i = 2; i <= NF; i++) if ($i == wanted) found = 1 }
+    END { exit !found }' <<<"$provided"
 }
 
 # The foreign architectures that the packages name and dpkg does not have yet.

@@ -62,7 +62,9 @@ elif command -v hardening-check >/dev/null; then
   # gzpeek. Debian 13's hardening-check reads the same marks again as branch
   # protection.
   waived=(--nocfprotection)
-  if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+  # Read whole: hardening-check --help ends with status 1.
+  options=$(hardening-check --help 2>&1) || true
+  if [[ $options == *--nobranchprotection* ]]; then
     waived+=(--nobranchprotection)
   fi
   hardening-check "${waived[@]}" "$program" >"$work/hardening" ||

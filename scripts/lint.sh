@@ -79,7 +79,8 @@ tidy() {
 tidy "${#patterns[@]} native sources" "$database/clang-tidy.log" \
   run-clang-tidy -p "$database" -quiet -j "$cores" "${patterns[@]}"
 # A pattern that matches no file is no finding either: every source must have been read.
-read_count=$(grep -c '^clang-tidy[-0-9]* ' "$database/clang-tidy.log" || true)
+# run-clang-tidy 19 puts "[ N/M][T s] " before each command line it prints.
+read_count=$(grep -cE '^(\[ *[0-9]+/[0-9]+\]\[[0-9.]+s\] )?clang-tidy[-0-9]* ' "$database/clang-tidy.log" || true)
 if [ "$read_count" -ne ${#native[@]} ]; then
   echo "lint: clang-tidy read $read_count of the ${#native[@]} native sources" >&2
   status=1

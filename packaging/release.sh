@@ -10,8 +10,12 @@
 # publisher's keys (packaging/signing.sh says which settings name them): an OpenPGP
 # key signs SHA256SUMS (SHA256SUMS.sig, with the public key gzpeek-release-key.gpg
 # beside it) and an apt repository of the .debs, apt/; an Authenticode certificate
-# signs gzpeek.exe, before the zips and MSIs take it, and each MSI. Two runs on the
-# same sources (and the same keys), at other paths and times, give the same bytes.
+# signs gzpeek.exe, before the zips and MSIs take it, and each MSI. Everything is
+# built in the release root (packaging/release-root.sh), a Debian 12 root made from the
+# archive whatever Debian this machine runs, through packaging/release-build.sh; the
+# signing runs here, between its parts, so that the keys never enter the root. Two runs
+# on the same sources (and the same keys), at other paths and times, on any Debian,
+# give the same bytes.
 # The release is made in build/release/dist and becomes dist/ only once
 # packaging/verify-release.sh has checked it as users will.
 #

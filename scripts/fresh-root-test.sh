@@ -11,7 +11,7 @@
 #
 # --without ARCH deletes that machine's row of machines.txt in the clone that the test
 # command runs in, for an archive that serves RELEASE-security for too few
-# architectures. Needs root and about 25 GB. The root stays in build/fresh-RELEASE for
+# architectures. Needs root and about 20 GB. The root stays in build/fresh-RELEASE for
 # a look afterwards, with the test command's legs' logs under
 # build/fresh-RELEASE/root/gzpeek/build/legs; the next run makes it anew.
 set -eu -o pipefail

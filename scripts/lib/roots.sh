@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by scripts/source-builds.sh and checks/apt_test.sh: minimal roots of Debian
 # releases, made with debootstrap from the archive this machine's apt uses, and kept
-# between runs in /var/cache/gzpeek/roots (GZPEEK_ROOTS_CACHE). Needs root.
+# between runs in /var/cache/gzpeek/roots (GZPEEK_ROOTS_CACHE), where
+# packaging/release-root.sh keeps the release root too. Needs root.
 #
 #   roots_cache
 #     Prints the cache folder, made if missing.

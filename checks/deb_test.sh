@@ -58,9 +58,9 @@ if [ "$flags" = OWN_FLAGS ]; then
   echo "deb: built with the packager's own flags: hardening is theirs, not checked"
 elif command -v hardening-check >/dev/null; then
   # Debian 12's start-up objects carry no CET marks, so no program built there has
-  # control-flow protection; nor, built on Debian 13 with GCC's runtime linked in, has
-  # gzpeek. Debian 13's hardening-check reads the same marks again as branch
-  # protection.
+  # control-flow protection. Debian 13's hardening-check also asks for branch
+  # protection, which it reads from the same marks, and finds it in neither the
+  # release's .deb nor one built on Debian 13 with these flags.
   waived=(--nocfprotection)
   # Read whole: hardening-check --help ends with status 1.
   options=$(hardening-check --help 2>&1) || true

@@ -15,9 +15,10 @@
 # Sourced by packaging/release.sh:
 #   release_root
 #     The same. A release holds ROOT.lock (flock, shared) while it builds in ROOT, so
-#     that a newer root's making leaves ROOT in place. Making it takes root; anyone else gets the root of the current state,
-#     or, where the archive cannot be reached, the newest root of the recipe, said in
-#     one line on standard error; with no root at all, it says how to make one.
+#     that a newer root's making leaves ROOT in place. Making it takes root; anyone
+#     else gets the root of the current state, or, where the archive cannot be
+#     reached, the newest root of the recipe, said in one line on standard error; with
+#     no root at all, it says how to make one.
 #   in_release_root ROOT FOLDER... -- COMMAND...
 #     Runs COMMAND in the current folder inside ROOT (bubblewrap): ROOT read-only,
 #     without network, its own /tmp, and only the current folder and the FOLDERs
@@ -88,11 +89,12 @@ release_root_key() {
   printf '%s\n' "$1" "$2" | sha256sum | cut -c1-16
 }
 
-# release_root_make DIR: the root, in DIR.new and moved to DIR once whole.
+# release_root_make DIR RECIPE: the root of RECIPE (release_root_recipe's), in DIR.new
+# and moved to DIR once whole.
 release_root_make() {
-  local dir=$1 recipe architectures packages listed url suite sources=() log=$1.log
-  # shellcheck disable=SC2310 # each has its own failure path, its status returned
-  recipe=$(release_root_recipe) && listed=$(release_root_sources) || return 1
+  local dir=$1 recipe=$2 architectures packages listed url suite sources=() log=$1.log
+  # shellcheck disable=SC2310 # release_root_sources: one command, its status returned
+  listed=$(release_root_sources) || return 1
   architectures=$(sed -n 's/^architectures //p' <<<"$recipe")
   packages=$(sed -n 's/^packages //p' <<<"$recipe")
   while read -r url suite; do sources+=("deb $url $suite main"); done <<<"$listed"
@@ -148,7 +150,7 @@ release_root() {
     flock 8 || exit 1
     if [ ! -f "$roots/$key/.gzpeek-recipe" ]; then
       # shellcheck disable=SC2310 # each step of these has its own failure path
-      release_root_make "$roots/$key" || exit 1
+      release_root_make "$roots/$key" "$recipe" || exit 1
       # The archive may have moved while mmdebstrap read it: the root is named by the
       # state it was made from.
       # shellcheck disable=SC2310 # each step of these has its own failure path
@@ -164,7 +166,7 @@ release_root() {
       for old in "$roots"/*.lock; do
         [ "$old" != "$roots/$key.lock" ] || continue
         # shellcheck disable=SC2094 # the lock is only held, never read; removed once held
-        (flock -n 9 && rm -rf "${old%.lock}" "$old") 9<"$old" || true
+        (flock -n 9 && rm -rf "${old%.lock}" "${old%.lock}.log" "$old") 9<"$old" || true
       done
     fi
     echo "$roots/$key"

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Sourced by the checks that hold what a release ships to the Debian packages that
-# built it (notices_test.sh, sbom_test.sh, linux_tarball_test.sh, deb_test.sh). A
+# built it (notices_test.sh, sbom_test.sh, linux_tarball_test.sh). A
 # release is built in its root (packaging/release-root.sh), a Debian 12 root whatever
 # this machine runs: where GZPEEK_BUILD_ROOT names that root, these checks ask it,
 # not this machine, which packages, files and flags went into the build.

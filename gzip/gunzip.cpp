@@ -35,7 +35,9 @@ bool inflateGzipBuffer(const unsigned char* input, std::uint32_t inputLength, un
       break;
     }
 
-    // One byte each way: a call can neither read past the input nor write past the output.
+    // One byte each way, which decides what a file cut short shows: what zlib had
+    // produced when it took the last byte (the rest of a match, or codes still in its
+    // bit buffer, are not drawn out). The checks above keep each call within both areas.
     stream.avail_in = 1;
     stream.avail_out = 1;
 

@@ -1,4 +1,5 @@
-// Gzip decoding of small inputs through zlib, one byte at a time.
+// Gzip decoding through zlib, one byte at a time, of a member's first decoded bytes;
+// the input may be of any size.
 #ifndef GZPEEK_GZIP_GUNZIP_H
 #define GZPEEK_GZIP_GUNZIP_H
 

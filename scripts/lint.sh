@@ -19,10 +19,10 @@ status=0
 cores=$(nproc)
 echo "== clang-tidy"
 database=build/lint
-# Fuzzers, the byte-order test and the self-tests on too, so that every source is in
-# the database.
+# Fuzzers, the byte-order test, the self-tests and the checks of the tree on too, so
+# that every source is in the database.
 cmake -S . -B "$database" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DGZPEEK_BUILD_TESTS=ON -DGZPEEK_BUILD_FUZZERS=ON -DGZPEEK_EXPECTED_BYTE_ORDER=little -DGZPEEK_CHECK_SELFTESTS=ON \
+  -DGZPEEK_BUILD_TESTS=ON -DGZPEEK_BUILD_FUZZERS=ON -DGZPEEK_EXPECTED_BYTE_ORDER=little -DGZPEEK_CHECK_SELFTESTS=ON -DGZPEEK_TREE_CHECKS=ON \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 # Read whole first: a failure inside a process substitution would go unnoticed.
 files=$(scripts/lib/source-files.sh | tr '\0' '\n')

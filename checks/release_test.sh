@@ -534,18 +534,9 @@ artifact_checks() {
     skipped release:installer-swap "no Wine here: the MSIs' replacing each other is not tried"
   fi
   # Each program's SBOM is read as a scanner reads it: valid CycloneDX 1.6 by the schema
-  # that @cyclonedx/cyclonedx-library ships, installed at the versions package-lock.json
-  # pins; then held to the program and its link map.
-  for tool in node npm; do
-    command -v "$tool" >/dev/null || fail "$tool (Node.js) is needed to check the SBOMs"
-  done
-  sbom_check=$PWD/build/sbom-check
-  rm -rf "$sbom_check"
-  mkdir -p "$sbom_check"
-  cp checks/sbom/package.json checks/sbom/package-lock.json checks/sbom/validate.cjs "$sbom_check/"
-  (cd "$sbom_check" && npm ci --ignore-scripts --no-audit --no-fund) >"$scratch/npm.log" 2>&1 ||
-    { cat "$scratch/npm.log"; fail "npm ci of the SBOM check failed"; }
-  (cd "$first/dist" && node "$sbom_check/validate.cjs" ./*.cdx.json) || fail "an SBOM is not valid CycloneDX 1.6"
+  # of checks/sbom/schema; then held to the program and its link map.
+  local validator=$PWD/checks/sbom/validate.py
+  (cd "$first/dist" && /usr/bin/python3 -B "$validator" ./*.cdx.json) || fail "an SBOM is not valid CycloneDX 1.6"
 
   for architecture in "${shipped[@]}"; do
     deb=gzpeek_${version}_$architecture.deb
@@ -655,6 +646,7 @@ planted_chain() {
   checks/selftests/verify_release_selftest.sh "$first/dist" "$pki/publisher.pem" \
     "$pki/publisher.key" "$unknown_tsa_url" "$pki/unknown-ca.pem"
   checks/selftests/buildinfo_selftest.sh "$first/dist" "$release_root"
+  checks/selftests/sbom_schema_selftest.sh "$first/dist"
 }
 
 # The apt repository in bare Debian roots, with more repositories: the release's .debs

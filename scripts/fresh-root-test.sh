@@ -40,8 +40,8 @@ debootstrap --variant=minbase --include=git,ca-certificates "$release" "$dir/roo
   { tail -n 20 "$dir/debootstrap.log" >&2; echo "gzpeek: debootstrap of $release failed" >&2; exit 1; }
 printf 'deb %s %s main\n' "$archive" "$release" "$archive" "$release-updates" "$security" "$release-security" \
   >"$dir/root/etc/apt/sources.list"
-# This machine's network: its name server, host names and own certificate authorities
-# (as on any machine of it: npm's registry is reached through them).
+# The root reaches the archive as this machine does: through its name server, host
+# names and own certificate authorities (an archive or proxy served over https).
 cp /etc/resolv.conf /etc/hosts "$dir/root/etc/"
 if [ -d /usr/local/share/ca-certificates ]; then
   cp -R /usr/local/share/ca-certificates/. "$dir/root/usr/local/share/ca-certificates/"
@@ -67,8 +67,7 @@ in_fresh_root() {
   bwrap --dev-bind "$dir/root" / --dev /dev --perms 1777 --tmpfs /dev/shm --proc /proc --ro-bind /sys /sys --tmpfs /run \
     --cap-add ALL --unshare-pid --unshare-ipc --die-with-parent --chdir /root/gzpeek \
     --clearenv --setenv PATH /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    --setenv HOME /root --setenv LANG C.UTF-8 --setenv TERM dumb \
-    --setenv NODE_EXTRA_CA_CERTS /etc/ssl/certs/ca-certificates.crt -- /bin/bash -c "$1" </dev/null
+    --setenv HOME /root --setenv LANG C.UTF-8 --setenv TERM dumb -- /bin/bash -c "$1" </dev/null
 }
 
 status=0

@@ -69,8 +69,8 @@ require_purposes() {
   require_packages "${packages[@]}"
 }
 
-# Missing: neither installed nor provided by a package that is (nodesource's nodejs
-# provides npm, and conflicts with Debian's).
+# Missing: neither installed nor provided by a package that is (a package of another
+# name may provide it, and conflict with it).
 package_missing() {
   local status provided
   status=$(dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null) || true

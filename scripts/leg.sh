@@ -32,14 +32,17 @@ done
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 require_purposes "$@"
-# Each leg's skips, judged once it has passed.
+# Each leg's skips, judged once it has passed, and the cases that passed only on their
+# rerun, said with them.
 GZPEEK_SKIPS=$(mktemp)
-export GZPEEK_SKIPS
-trap 'rm -f "$GZPEEK_SKIPS"' EXIT
+GZPEEK_RERUNS=$(mktemp)
+export GZPEEK_SKIPS GZPEEK_RERUNS
+trap 'rm -f "$GZPEEK_SKIPS" "$GZPEEK_RERUNS"' EXIT
 for leg in "$@"; do
   title=$(leg_title "$leg")
   echo "== $leg: $title"
   : >"$GZPEEK_SKIPS"
+  : >"$GZPEEK_RERUNS"
   leg_run "$leg"
   leg_skips_judge "$leg" "$GZPEEK_SKIPS"
 done

@@ -9,7 +9,8 @@
 #   2. with its packages "for the tests too" and Clang: its build, ctest and install
 #      commands with g++ (Release, then Debug) and with CXX=clang++ (Release), warnings
 #      as errors; the installed gzpeek on the bundled example; its uninstall command.
-# The 4 GiB case meets an address-space bound there, as in a builder's root, and skips.
+# The plain configure registers the tests of the program alone, as a packager's build
+# does: no checks of the tree, no 4 GiB case.
 #
 #   scripts/source-builds.sh [RELEASE...]     (default: bullseye trixie)
 #

@@ -37,9 +37,9 @@
 #     installs, and whose CPack makes gzpeek-1.0.0-win32.zip of it. With a file
 #     .touch-manifest in TREE, its install also writes the user's install record.
 
-# What a check skips on a stand-in is no skip of the leg's (checks/lib/skips.sh): only
-# a self-test that skips as a whole, with its check, counts.
-unset GZPEEK_SKIPS
+# What a check skips or reruns on a stand-in is none of the leg's (checks/lib/skips.sh):
+# only a self-test that skips as a whole, with its check, counts.
+unset GZPEEK_SKIPS GZPEEK_RERUNS
 # work is a scratch folder of the self-test's own, removed however it ends.
 selftest_cases=0 selftest_misjudged=0
 work=$(mktemp -d)

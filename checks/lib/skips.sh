@@ -12,6 +12,10 @@
 #     WHERE:TEST (WHERE empty: TEST).
 #   gtest_skips WHERE LOG
 #     The same for the output of a GoogleTest program run by itself.
+#   ctest_reruns WHERE LOG
+#     Says, and records in the file that GZPEEK_RERUNS names where set, each test that
+#     the ctest output in LOG shows failing before it passed on its rerun (a test
+#     preset's repeat until-pass), as WHERE:TEST.
 
 skipped() {
   echo "$1: skipped: $2"
@@ -43,4 +47,18 @@ gtest_skips() {
   local tests
   tests=$(awk '/^\[  SKIPPED \] / && $4 !~ /^[0-9]+$/ && !seen[$4]++ { print $4 }' "$2") || return 1
   record_skips "$1" "GoogleTest: skipped (its output says why)" <<<"$tests"
+}
+
+# A run that fails shows "N/M Test #K: NAME ....***Failed" (or ***Timeout, ***Exception
+# ...); its rerun, which passed, then shows the same test again as Passed.
+ctest_reruns() {
+  local tests test
+  tests=$(sed -nE '/\*\*\*(Skipped|Disabled)/d
+    s/^[[:space:]]*([0-9]+\/[0-9]+ )?Test +#[0-9]+: (.*) \.+ *\*\*\*.*$/\2/; T; s/ *# *GetParam\(\).*$//; p' "$2") ||
+    return 1
+  while IFS= read -r test; do
+    [ -n "$test" ] || continue
+    echo "${1:+$1:}$test: passed only on its rerun"
+    if [ -n "${GZPEEK_RERUNS:-}" ]; then printf '%s\n' "${1:+$1:}$test" >>"$GZPEEK_RERUNS"; fi
+  done <<<"$tests"
 }

@@ -19,7 +19,13 @@
 #   leg_skips_judge NAME RECORD [TABLE]
 #     Fails, naming each, if RECORD holds a skip that TABLE
 #     (scripts/lib/expected-skips.txt) does not expect of the leg; otherwise says how
-#     many it skipped, in one line that also ends the line of GZPEEK_LEG_RESULT.
+#     many it skipped, and which cases passed only on their rerun (the record that
+#     GZPEEK_RERUNS names, where set), in one line that also ends the line of
+#     GZPEEK_LEG_RESULT.
+#   expected_skips_table [TABLE]
+#     Prints TABLE as the legs read it: a line that names {emulated} stands for each
+#     machine of machines.txt whose programs run under an emulator here, and one that
+#     names {emulated-tarball} for each such machine's tarball.
 
 . "$(dirname "${BASH_SOURCE[0]}")/machines.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/../../checks/lib/skips.sh"
@@ -102,12 +108,13 @@ by_preset() {
     leg_ctest --preset "${2:-$1}" -j "${CTEST_PARALLEL_LEVEL:?}"
 }
 
-# leg_ctest CTEST_ARGUMENT...: ctest, its output shown, then its skips recorded.
+# leg_ctest CTEST_ARGUMENT...: ctest, its output shown, then its skips and the cases
+# that passed only on their rerun recorded.
 leg_ctest() {
   local log status=0
   log=$(mktemp) || return 1
-  # shellcheck disable=SC2310 # ctest_skips: its one step has its own failure path
-  { ctest "$@" 2>&1 | tee "$log" && ctest_skips "" "$log"; } || status=$?
+  # shellcheck disable=SC2310 # ctest_skips, ctest_reruns: each step has its own failure path
+  { ctest "$@" 2>&1 | tee "$log" && ctest_skips "" "$log" && ctest_reruns "" "$log"; } || status=$?
   rm -f "$log"
   return "$status"
 }
@@ -124,23 +131,50 @@ expected_skip() {
   return 1
 }
 
+# How a machine runs is a fact of its row: a skip that follows from it is one line.
+expected_skips_table() {
+  local table=${1:-$(dirname "${BASH_SOURCE[0]}")/expected-skips.txt} rows emulated tarballs
+  [ -r "$table" ] || { echo "gzpeek: cannot read $table" >&2; return 1; }
+  # shellcheck disable=SC2310 # machine_rows: one command
+  rows=$(machine_rows) || return 1
+  emulated=$(awk -F'\t' '$8 != "-" { print $1 }' <<<"$rows")
+  tarballs=$(awk -F'\t' '$8 != "-" && $4 != "-" { print $4 }' <<<"$rows")
+  awk -v emulated="$emulated" -v tarballs="$tarballs" '
+    function each(word, list,   names, n, i, line) {
+      n = split(list, names, "\n")
+      for (i = 1; i <= n; i++) { line = $0; gsub(word, names[i], line); print line }
+    }
+    /\{emulated-tarball\}/ { each("\\{emulated-tarball\\}", tarballs); next }
+    /\{emulated\}/ { each("\\{emulated\\}", emulated); next }
+    { print }' "$table"
+}
+
 leg_skips_judge() {
   local leg=$1 record=$2 table=${3:-$(dirname "${BASH_SOURCE[0]}")/expected-skips.txt} what why
-  local count=0 unexpected=0
-  [ -r "$table" ] || { echo "gzpeek: cannot read $table" >&2; return 1; }
+  local count=0 unexpected=0 expanded
+  expanded=$(mktemp) || return 1
+  # shellcheck disable=SC2310 # expected_skips_table: each of its steps has its own failure path
+  expected_skips_table "$table" >"$expanded" || { rm -f "$expanded"; return 1; }
   while IFS=$'\t' read -r what why; do
     count=$((count + 1))
     # shellcheck disable=SC2310 # expected_skip: a predicate, called as one
-    if ! expected_skip "$leg" "$what" "$table"; then
+    if ! expected_skip "$leg" "$what" "$expanded"; then
       echo "gzpeek: leg $leg skipped $what, which ${table##*/} does not expect of it: $why" >&2
       unexpected=$((unexpected + 1))
     fi
   done <"$record"
+  rm -f "$expanded"
   if [ "$unexpected" -ne 0 ]; then
     echo "gzpeek: leg $leg: $unexpected of its $count skips are not expected: it fails" >&2
     return 1
   fi
-  local said="$count skipped, as ${table##*/} expects"
+  local said="$count skipped, as ${table##*/} expects" reruns=''
+  if [ -s "${GZPEEK_RERUNS:-}" ]; then reruns=$(LC_ALL=C sort -u "$GZPEEK_RERUNS" | paste -sd ' '); fi
+  if [ -n "$reruns" ]; then
+    local rerun_count
+    rerun_count=$(wc -w <<<"$reruns")
+    said="$said; $rerun_count passed only on their rerun: $reruns"
+  fi
   echo "== $leg: $said"
   if [ -n "${GZPEEK_LEG_RESULT:-}" ]; then
     local before=

@@ -2,7 +2,8 @@
 # The MSI under Wine, in a fresh prefix of the program's word size: installs silently,
 # puts gzpeek on the system PATH so that a new cmd finds it in any folder, registers
 # it, uninstalls without a trace; a higher version upgrades it in place, and a lower
-# one is then refused.
+# one is then refused. Its package code is one package's: the same files give the
+# same code, and a gzpeek.exe one byte longer under the same version another.
 #
 #   installer_test.sh BUILD_DIR VERSION win32|win64 WINE PRISTINE_PREFIX
 #
@@ -33,12 +34,29 @@ higher="$major.$minor.$((patch + 1))"
 install_tree "$build" "$work/stage-$version" >/dev/null
 cp -a "$work/stage-$version" "$work/stage-$higher"
 printf 'higher' >>"$work/stage-$higher/gzpeek.exe"  # a trailing overlay: still runs
-for v in "$version" "$higher"; do
-  cmake -DSTAGE="$work/stage-$v" -DVERSION="$v" -DSYSTEM="$system" \
+# build_msi STAGE VERSION NAME: $work/NAME.msi, of the files in STAGE.
+build_msi() {
+  cmake -DSTAGE="$1" -DVERSION="$2" -DSYSTEM="$system" \
     "-DMANUFACTURER=The gzpeek developers" "-DDESCRIPTION=gzpeek" \
-    -DOUTPUT="$work/gzpeek-$v.msi" -P "$msi_script" >"$work/msi-$v.log" 2>&1 ||
-    { cat "$work/msi-$v.log" >&2; fail "building the $v package failed"; }
-done
+    -DOUTPUT="$work/$3.msi" -P "$msi_script" >"$work/msi-$3.log" 2>&1 ||
+    { cat "$work/msi-$3.log" >&2; fail "building the $3 package failed"; }
+}
+for v in "$version" "$higher"; do build_msi "$work/stage-$v" "$v" "gzpeek-$v"; done
+
+# One package code per package: again from the same files, and with one byte more.
+cp -a "$work/stage-$version" "$work/stage-changed"
+printf 'x' >>"$work/stage-changed/gzpeek.exe"
+build_msi "$work/stage-$version" "$version" again
+build_msi "$work/stage-changed" "$version" changed
+package_code() {
+  msiinfo suminfo "$work/$1.msi" | sed -n 's/^Revision number (UUID): //p'
+}
+code=$(package_code "gzpeek-$version")
+again=$(package_code again)
+changed=$(package_code changed)
+[ -n "$code" ] || fail "the package has no package code"
+[ "$again" = "$code" ] || fail "two builds of the same files have the package codes $code and $again"
+[ "$changed" != "$code" ] || fail "a gzpeek.exe one byte longer keeps the package code $code"
 
 "$here/../scripts/lib/wine-prefix.sh" "$pristine" "$WINEPREFIX"
 # msiexec ACTION MSI: the MSI at that Unix path, quietly, with a log. Every msiexec

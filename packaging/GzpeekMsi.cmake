@@ -11,7 +11,8 @@
 # (the install folder at the end of the system PATH, removed again on uninstall) with
 # the two actions that apply it, and the package code. The same inputs give the same
 # bytes: the clock is frozen at SOURCE_DATE_EPOCH (faketime), the staged files carry
-# that time too, and every code follows from the version.
+# that time too, and every code follows from the version, the architecture and, for
+# the package code, the files the package holds.
 cmake_minimum_required(VERSION 3.25)
 foreach(input IN ITEMS VERSION SYSTEM MANUFACTURER DESCRIPTION OUTPUT)
   if(NOT DEFINED ${input})
@@ -39,11 +40,9 @@ else()
   message(FATAL_ERROR "GzpeekMsi.cmake: SYSTEM is win32 or win64, not ${SYSTEM}")
 endif()
 set(msi_component_code "${component_code_${SYSTEM}}")
-# A new version or architecture is a new product and a new package; the same version
-# and architecture, the same codes.
+# A new version or architecture is a new product; the same version and architecture,
+# the same product code.
 string(UUID msi_product_code NAMESPACE "${msi_upgrade_code}" NAME "product ${VERSION} ${SYSTEM}"
-  TYPE SHA1 UPPER)
-string(UUID msi_package_code NAMESPACE "${msi_upgrade_code}" NAME "package ${VERSION} ${SYSTEM}"
   TYPE SHA1 UPPER)
 
 include("${CMAKE_CURRENT_LIST_DIR}/GzpeekRequireTools.cmake")
@@ -76,6 +75,18 @@ elseif(DEFINED STAGE)
 else()
   message(FATAL_ERROR "GzpeekMsi.cmake: -DBUILD_DIR=... or -DSTAGE=... is missing")
 endif()
+# Windows Installer takes one package code for one package, byte for byte: the code
+# follows from the files it holds, so that a rebuild of the same files keeps it and
+# another gzpeek.exe under the same version gets another.
+set(msi_contents "package ${VERSION} ${SYSTEM}")
+foreach(file IN ITEMS gzpeek.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
+  if(NOT EXISTS "${msi_stage}/${file}")
+    message(FATAL_ERROR "GzpeekMsi.cmake: ${msi_stage} lacks gzpeek.exe or one of its texts")
+  endif()
+  file(SHA256 "${msi_stage}/${file}" digest)
+  string(APPEND msi_contents " ${file} ${digest}")
+endforeach()
+string(UUID msi_package_code NAMESPACE "${msi_upgrade_code}" NAME "${msi_contents}" TYPE SHA1 UPPER)
 configure_file("${CMAKE_CURRENT_LIST_DIR}/gzpeek.wxs.in" "${work}/gzpeek.wxs" @ONLY)
 # Tab-separated: the column names, their types, the table's name and key, one row.
 file(WRITE "${work}/Environment.idt"

@@ -33,4 +33,7 @@ planted path-first "$(basename "$msi_script")" 's/\[~\];\[INSTALLDIR\]/[INSTALLD
 expect_fail "an MSI that puts its folder first on PATH" "not the earlier one with the folder at its end" check path-first
 planted other-folder gzpeek.wxs.in 's/<Directory Id="INSTALLDIR" Name="gzpeek">/<Directory Id="INSTALLDIR" Name="gzpeek2">/'
 expect_fail "an MSI that installs into another folder" "is not installed in" check other-folder
+# shellcheck disable=SC2016 # CMake's variables, written into the planted script
+planted one-code "$(basename "$msi_script")" 's/NAME "${msi_contents}"/NAME "package ${VERSION} ${SYSTEM}"/'
+expect_fail "an MSI whose package code follows from its version alone" "keeps the package code" check one-code
 selftest_done installer

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The guides name the packages that the scripts install: README.md's Debian row (to
-# build gzpeek, and for the tests too) and its Clang package, and CONTRIBUTING.md's
-# apt line for the quick loop, each hold exactly the packages of their purpose in
-# scripts/lib/packages.txt.
+# build gzpeek, and for the tests too) and its Clang package, and the apt line of the
+# quick loop in README.md and in CONTRIBUTING.md, each hold exactly the packages of
+# their purpose in scripts/lib/packages.txt.
 #
 #   package_lists_test.sh SOURCE_DIR
 set -eu -o pipefail
@@ -46,9 +46,12 @@ clang=$(grep -o "Debian's package \`[^\`]*\`" "$source_dir/README.md" | cut -d "
   { echo "packages: README.md names no Debian package for Clang" >&2; exit 1; }
 same "README.md's words on Clang" build-clang "$clang"
 
-# The one apt line of CONTRIBUTING.md's quick loop.
-line=$(grep -E '^(sudo )?apt(-get)? install ' "$source_dir/CONTRIBUTING.md") ||
-  { echo "packages: CONTRIBUTING.md has no apt install line" >&2; exit 1; }
-[[ $line != *$'\n'* ]] || { echo "packages: CONTRIBUTING.md has several apt lines: $line" >&2; exit 1; }
-same "CONTRIBUTING.md's apt line" quick-loop "${line##*install }"
+# The one apt line of the quick loop in each guide (README's install commands are
+# indented: they install gzpeek).
+for guide in README.md CONTRIBUTING.md; do
+  line=$(grep -E '^(sudo )?apt(-get)? install ' "$source_dir/$guide") ||
+    { echo "packages: $guide has no apt install line" >&2; exit 1; }
+  [[ $line != *$'\n'* ]] || { echo "packages: $guide has several apt lines: $line" >&2; exit 1; }
+  same "$guide's apt line" quick-loop "${line##*install }"
+done
 exit "$status"

@@ -32,6 +32,8 @@ planted gcc README.md "s/Debian's package \`clang\`/Debian's package \`gcc\`/"
 expect_fail "README's Clang package wrong" "only in README.md's words on Clang: gcc" "$check" "$work/gcc"
 planted extra CONTRIBUTING.md '/^sudo apt install /s/$/ valgrind/'
 expect_fail "CONTRIBUTING's apt line with a package too many" "only in CONTRIBUTING.md's apt line: valgrind" "$check" "$work/extra"
+planted short README.md '/^sudo apt install /s/ clang-format//'
+expect_fail "README's apt line with a package too few" "only in packages.txt: clang-format" "$check" "$work/short"
 planted list scripts/lib/packages.txt 's/^build cmake make g++ zlib1g-dev$/build cmake make g++ zlib1g-dev pkgconf/'
 expect_fail "the list with a package the guides lack" "only in packages.txt: pkgconf" "$check" "$work/list"
 selftest_done package-lists

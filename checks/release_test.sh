@@ -13,7 +13,11 @@
 # planted wrong (their self-test); (6) serves its apt repository to bare Debian
 # roots (checks/apt_test.sh), with a later release that the test makes; (7) makes a
 # release time-stamped by a local authority, with a certificate that has expired
-# since, and rebuilds it without keys. Each says how long it took. Both releases are
+# since, and rebuilds it without keys; (8) runs RELEASING.md's key recipes as written,
+# in an empty environment, and signs a release a day after its time stamp with what
+# they make (checks/publisher_test.sh), then rebuilds that release by RELEASING's
+# recipe from a snapshot of the archive laid out offline, past its Valid-Until
+# (checks/snapshot_rebuild_test.sh). Each says how long it took. Both releases are
 # signed with keys the test makes: OpenPGP (checks/signature_test.sh) and Authenticode
 # (checks/authenticode_test.sh), the second's code-signing key on a SoftHSM2 token,
 # and must be the same bytes. reprotest's rebuild has no keys: it attaches the first
@@ -28,6 +32,7 @@ cd "$(dirname "$0")/.."
 . checks/lib/data-line.sh
 . checks/lib/at-once.sh
 . checks/lib/skips.sh
+. checks/lib/recipes.sh
 own=$(dpkg --print-architecture)
 
 fail() {
@@ -92,7 +97,8 @@ certificate() {
 }
 certificate publisher $((epoch - 86400)) 3650 codeSigning
 certificate server $((epoch - 86400)) 365 serverAuth
-certificate newer $((epoch + 86400)) 365 codeSigning
+tomorrow=$(($(date +%s) + 86400))
+certificate newer "$tomorrow" 365 codeSigning
 certificate expired $((epoch - 3 * 86400)) 1 codeSigning
 openssl ecparam -name prime256v1 -out "$pki/prime256v1.pem"
 certificate elliptic $((epoch - 86400)) 365 codeSigning "ec:$pki/prime256v1.pem"
@@ -178,7 +184,9 @@ refuse() {
   [ "$took" -lt 20 ] || fail "$what took $took s to stop the release"
   [ ! -e "$first/build/release" ] || fail "a release was begun with $what"
 }
-newer_key=$(test_key newer $((epoch + 86400)) never)
+# Made a day from now: its signatures would be dated in the future. (One made after the
+# release's time stamp and before now signs: checks/publisher_test.sh.)
+newer_key=$(test_key newer "$tomorrow" never)
 expired_key=$(test_key expired $((epoch - 3 * 86400)) 1d)
 echo "not-$pin" >"$scratch/wrong-pin"
 # A key whose passphrase no agent holds: the agent is made to forget it.
@@ -201,13 +209,13 @@ server_refusal() {
 }
 refusal() {
   case "$1" in
-  openpgp-newer) refuse "an OpenPGP key made after the release's time stamp" "was made after SOURCE_DATE_EPOCH" GZPEEK_GPG_KEY="$newer_key" ;;
+  openpgp-newer) refuse "an OpenPGP key made after now" "after now: its signatures would be dated in the future" GZPEEK_GPG_KEY="$newer_key" ;;
   openpgp-expired) refuse "an OpenPGP key expired by then" "had expired by SOURCE_DATE_EPOCH" GZPEEK_GPG_KEY="$expired_key" ;;
   # Valid at the release's time stamp, and expired since.
   openpgp-expiring) refuse "an OpenPGP key expired since the release's time stamp" "GZPEEK_GPG_KEY cannot sign: it has expired" GZPEEK_GPG_KEY="$expiring_key" ;;
   openpgp-locked) refuse "an OpenPGP key whose passphrase no agent holds" "its passphrase is held by no gpg-agent" GZPEEK_GPG_KEY="$locked_key" ;;
   server) certificate_refusal server "is not for code signing" ;;
-  newer) certificate_refusal newer "is valid only after SOURCE_DATE_EPOCH" ;;
+  newer) certificate_refusal newer "after now: its signatures would be dated in the future" ;;
   expired) certificate_refusal expired "had expired by SOURCE_DATE_EPOCH" ;;
   elliptic) certificate_refusal elliptic "is not an RSA key" ;;
   pss) certificate_refusal pss "is an RSA-PSS key" ;;
@@ -223,11 +231,16 @@ refusal() {
   token-uri) token_refusal "a URI whose object is not on the token" "holds no key ${token_key/publisher/publishr}" \
     "${token_key/publisher/publishr}" "$scratch/pin" ;;
   token-pin) token_refusal "a wrong PIN" "GZPEEK_PKCS11_PIN_FILE cannot sign: the token refuses the PIN" "$token_key" "$scratch/wrong-pin" ;;
-  token-conf) token_refusal "a token whose configuration is not set" "finds no token that $token_key names" "$token_key" "$scratch/pin" "" -u SOFTHSM2_CONF ;;
+  token-conf) token_refusal "a token whose configuration is not set" \
+    "finds no token at all: is the token there, and its module set up (SoftHSM2 reads the configuration that SOFTHSM2_CONF names, which is not set)?" \
+    "$token_key" "$scratch/pin" "" -u SOFTHSM2_CONF ;;
+  token-label) token_refusal "a token label that is not the token's" \
+    "finds no token that ${token_key/gzpeek-test/gzpeek-tset} names; the tokens it finds are labelled: gzpeek-test" \
+    "${token_key/gzpeek-test/gzpeek-tset}" "$scratch/pin" ;;
   # The time-stamping server is asked before the build, and bounded; the certificate
   # must be valid when it stamps, now.
   silent) server_refusal "a time-stamping server that never answers" "$silent_url gave no answer" "$silent_url" GZPEEK_TIMESTAMP_TIMEOUT=3 ;;
-  absent) server_refusal "a time-stamping server that is not there" "http://127.0.0.1:9/ gave no answer" http://127.0.0.1:9/ ;;
+  absent) server_refusal "a time-stamping server that is not there" "http://127.0.0.1:9/ refused the connection" http://127.0.0.1:9/ ;;
   unknown) server_refusal "a time-stamping server of an unknown authority" "$unknown_tsa_url answers with no time stamp that verifies" "$unknown_tsa_url" ;;
   lapsed) refuse "a certificate valid then, but expired before a time stamp made now" "the certificate expired on" \
     GZPEEK_AUTHENTICODE_CERT="$pki/lapsed.pem" GZPEEK_AUTHENTICODE_KEY="$pki/lapsed.key" GZPEEK_TIMESTAMP_URL="$timestamp_url" ;;
@@ -243,8 +256,8 @@ refusal() {
   esac
 }
 at_once refusal openpgp-newer openpgp-expired openpgp-expiring openpgp-locked server newer expired elliptic pss \
-  missing other-key no-url token-other-key token-uri token-pin token-conf silent absent unknown lapsed named
-echo "release test: keys and certificates made after the release's time stamp, expired by then or since, not for code signing, not RSA or RSA-PSS, missing or mismatched (on a token too), locked, a token key's wrong object, configuration or PIN, and a time-stamping server missing, silent or of an unknown authority, each stop it in one line within 20 s, before it builds"
+  missing other-key no-url token-other-key token-uri token-pin token-conf token-label silent absent unknown lapsed named
+echo "release test: keys and certificates made after now, expired by then or since, not for code signing, not RSA or RSA-PSS, missing or mismatched (on a token too), locked, a token key's wrong object, label, configuration or PIN, and a time-stamping server missing, silent or of an unknown authority, each stop it in one line within 20 s, before it builds"
 echo allow-preset-passphrase >"$GNUPGHOME/gpg-agent.conf"
 gpgconf --reload gpg-agent
 keygrip=$(gpg --batch --with-colons --with-keygrip --list-secret-keys "$locked_key" | awk -F: '$1 == "grp" { print $10; exit }')
@@ -467,6 +480,10 @@ SHIM
     fail "the rebuild without keys does not say it is unsigned"
   grep -q 'holds no apt/: this rebuild makes no apt repository$' "$scratch/reprotest.log" ||
     fail "the rebuild from a downloader's files does not say that it makes no apt repository"
+  if ! grep -qx "release: gpgv accepts SHA256SUMS.sig with the release's key" "$scratch/reprotest.log" ||
+    grep -q "apt's InRelease and Release.gpg" "$scratch/reprotest.log"; then
+    fail "the rebuild from a downloader's files, which hold no apt/, says what its check did not check"
+  fi
   echo "release test: the rebuild without keys from a downloader's files, with their signatures attached, is those files"
 }
 
@@ -480,9 +497,12 @@ signing_step_checks() {
   mkdir "$scratch/sign-one"
   # sign_through URL FILE: the settings checked against the test's server, then FILE
   # signed through URL: none, or a server that went away, or hangs, after the check.
+  # Its exit as release.sh's: the handler that says the release stopped.
   sign_through() {
+    rm -f "$scratch/sign-one/stop-said"
     (cd "$first" && SOURCE_DATE_EPOCH=$epoch GZPEEK_AUTHENTICODE_CERT=$pki/publisher.pem \
-      GZPEEK_TIMESTAMP_URL=$timestamp_url bash -c 'signing_work=$2 && . packaging/signing.sh &&
+      GZPEEK_TIMESTAMP_URL=$timestamp_url GZPEEK_STOP_SAID=$scratch/sign-one/stop-said \
+      bash -c 'signing_work=$2 && . packaging/signing.sh && trap '\''signing_stopped $?'\'' EXIT &&
         authenticode_settle >/dev/null && GZPEEK_TIMESTAMP_URL=$0 GZPEEK_TIMESTAMP_TIMEOUT=1 signing_authenticode "$1" ""' \
       "$1" "$2" "$scratch/sign-one") >"$scratch/stamp.log" 2>&1
   }
@@ -497,6 +517,13 @@ signing_step_checks() {
       fail "gzpeek.exe was signed though the time-stamping server did not answer"
     grep -q "^release: GZPEEK_TIMESTAMP_URL cannot sign: osslsigncode $said" "$scratch/stamp.log" ||
       { cat "$scratch/stamp.log"; fail "a time-stamping server that does not answer does not stop the signing in one line that names it"; }
+    local blank stops
+    blank=$(grep -c '^$' "$scratch/stamp.log") || true
+    stops=$(grep -c 'dist/ is as it was$' "$scratch/stamp.log") || true
+    if [ "$blank" -ne 0 ] || [ "$stops" -ne 1 ]; then
+      cat "$scratch/stamp.log"
+      fail "a time-stamping server that does not answer gives $blank blank lines and $stops lines that dist/ is as it was"
+    fi
     [ $((SECONDS - started)) -lt 50 ] || fail "a time-stamping server that hangs held the signing $((SECONDS - started)) s"
   done
   echo "release test: a time-stamping server that goes away or hangs after the check stops the signing, within its bound"
@@ -507,6 +534,21 @@ artifact_checks() {
   gpg --batch --export "$other_key" >"$scratch/other.gpg"
   checks/signature_test.sh "$first/dist" "$scratch/other.gpg"
   checks/authenticode_test.sh "$pki/ca.pem" "$first/dist"
+  # README's check of the Windows files on Linux, as written, with the test's authority
+  # as the system's store, which bwrap lays over it.
+  local readme_check ok
+  readme_check=$(recipe README.md verify-windows)
+  mkdir "$scratch/readme-windows"
+  cp "$first/dist/gzpeek-$version-win64.zip" "$first/dist/gzpeek-$version-win64.msi" "$scratch/readme-windows/"
+  (cd "$scratch/readme-windows" && bwrap --dev-bind / / --ro-bind "$pki/ca.pem" /etc/ssl/certs/ca-certificates.crt \
+    bash -e -o pipefail -c "${readme_check//<version>/$version}") >"$scratch/readme-windows.log" 2>&1 ||
+    { cat "$scratch/readme-windows.log"; fail "README's check of the Windows files fails on the release's"; }
+  ok=$(grep -c '^Signature verification: ok$' "$scratch/readme-windows.log") || ok=0
+  if [ "$ok" -ne 2 ] || ! grep -q 'Subject: .*CN=gzpeek publisher' "$scratch/readme-windows.log"; then
+    cat "$scratch/readme-windows.log"
+    fail "README's check of the Windows files does not say that both verify, signed by the publisher"
+  fi
+  echo "release test: README's osslsigncode check, as written, verifies gzpeek.exe and the MSI up to the system's store"
   checks/buildinfo_test.sh "$first/dist" "$release_root"
   # Each installer holds exactly the files of its architecture's zip.
   for system in win32 win64; do
@@ -699,6 +741,20 @@ apt_chain() {
   checks/selftests/apt_selftest.sh "$first/dist/apt" "$later/dist/apt" "$scratch/other-dist/apt" "$scratch/warned-dist/apt"
 }
 
+# A publisher's calendar: RELEASING's key recipes, a day after the release's time stamp,
+# and a rebuilder's, from a snapshot of the archive that the release root came from.
+publisher_chain() {
+  local copy=$scratch/publisher/gzpeek
+  mkdir -p "$copy"
+  copy_sources "$first" "$copy"
+  # Committed a day and an hour ago: the recipes' keys, made now, come after it.
+  local now
+  now=$(date +%s)
+  echo $((now - 90000)) >"$copy/SOURCE_DATE_EPOCH"
+  checks/publisher_test.sh "$copy" "$scratch/publisher/home"
+  checks/snapshot_rebuild_test.sh "$release_root" "$copy/dist" "$scratch/publisher/rebuilder"
+}
+
 packager_chain() {
   # What a distribution's packager does with the tarball: plain CMake, no preset.
   checks/packager_test.sh "$first/dist/$tarball"
@@ -714,4 +770,4 @@ timed() {
 }
 # A command of its own, so that set -e reaches every step of every chain; a chain that
 # fails is named, and fails the test.
-at_once timed reprotest_chain second_chain artifact_checks signing_step_checks stamped_chain linux_tarball_checks packager_chain planted_chain apt_chain
+at_once timed publisher_chain reprotest_chain second_chain artifact_checks signing_step_checks stamped_chain linux_tarball_checks packager_chain planted_chain apt_chain

@@ -52,6 +52,7 @@ SOURCE_DATE_EPOCH=$(packaging/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export GZPEEK_STOP_SAID=$work/stop-said
 # A key that cannot sign stops the release before anything is built.
 signing_work=$work
 signing_settle
@@ -64,7 +65,7 @@ mkdir -p "$staged"
 stopped() {
   local status=$?
   rm -rf "$work"
-  [ "$status" -eq 0 ] || echo "release: stopped; dist/ is as it was" >&2
+  signing_stopped "$status"
 }
 trap stopped EXIT
 

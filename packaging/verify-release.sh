@@ -123,5 +123,9 @@ if [ -f "$keyring" ]; then
         mismatch "a .deb of apt/ does not match its index"
     done <"$work/indexes"
   done
-  echo "release: gpgv accepts SHA256SUMS.sig, and apt's InRelease and Release.gpg, with the release's key"
+  if [ ${#suites[@]} -gt 0 ]; then
+    echo "release: gpgv accepts SHA256SUMS.sig, and apt's InRelease and Release.gpg, with the release's key"
+  else
+    echo "release: gpgv accepts SHA256SUMS.sig with the release's key"
+  fi
 fi

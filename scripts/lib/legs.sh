@@ -59,7 +59,7 @@ leg_title() {
   native) echo "native suite (Debug, warnings as errors) and the quick start" ;;
   dist) echo "the .deb's build (Debian's hardening flags), its end-to-end cases again under valgrind, the .deb linted" ;;
   asan) echo "AddressSanitizer and UndefinedBehaviorSanitizer build" ;;
-  release) echo "two signed releases compared (one key on a token), reprotest's rebuild without keys, a time-stamped release, the signatures, the record for rebuilders and the apt repository checked (Debian 11, 12, 13 roots), the Linux tarballs tried, a packager's builds, the package checks on planted packages, under en_US.UTF-8" ;;
+  release) echo "two signed releases compared (one key on a token), reprotest's rebuild without keys, a time-stamped release, RELEASING's key recipes signing a release a day after its commit, its rebuild from a snapshot of the archive, the signatures, the record for rebuilders and the apt repository checked (Debian 11, 12, 13 roots), the Linux tarballs tried, a packager's builds, the package checks on planted packages, under en_US.UTF-8" ;;
   fuzz) echo "short fuzzing runs, 60 s per target, without a finding" ;;
   linux-*)
     [[ " ${port_legs[*]} " == *" $1 "* ]] || return 1

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# A rebuild from a past state of the archive, as RELEASING.md tells a rebuilder to make
+# one, offline: the archive that the publisher's release root was made from (its
+# InRelease and index files, Debian's signatures kept, and the .debs it installed) is
+# laid out on 127.0.0.1 as Debian's snapshot archive lays one out, one address a suite
+# (checks/lib/snapshot-archive.py); a downloader's copy of the signed release DIST
+# goes in ~/Downloads/gzpeek of a new home, the addresses in ~/gzpeek-snapshot.list,
+# and RELEASING's recipe snapshot-rebuild runs as written in the unpacked source
+# tarball, in an empty environment, with a clock eight days on, past the Valid-Until
+# of bookworm-security's Release. The rebuild must give every file of the release byte
+# for byte, its record must hold to the root it was made in, and the publisher's root
+# must still be there. Then the archive falls mute: the release root's lookup goes on
+# in the root made from it, or stops where there is none, within 40 s either way,
+# naming the archive's address.
+#
+#   snapshot_rebuild_test.sh PUBLISHER_ROOT DIST HOME
+set -eu -o pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/.." && pwd)
+. "$here/lib/recipes.sh"
+publisher_root=$1 dist=$(cd "$2" && pwd) home=$3
+mkdir -p "$home"
+home=$(cd "$home" && pwd)
+work=$(mktemp -d)
+server=''
+snapshot_root=''
+cleanup() {
+  [ -z "$server" ] || kill "$server" 2>/dev/null || true
+  if [ -n "$snapshot_root" ] && [ "$snapshot_root" != "$publisher_root" ]; then
+    rm -rf "$snapshot_root" "$snapshot_root.lock" "$snapshot_root.log"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "snapshot rebuild: $*" >&2
+  exit 1
+}
+[ -f "$publisher_root/.gzpeek-recipe" ] || fail "$publisher_root is no release root"
+
+mkdir "$work/archive"
+python3 "$here/lib/archive-server.py" "$work/archive" "$work/port" "$work/mute" >"$work/server.log" 2>&1 &
+server=$!
+for _ in $(seq 50); do
+  [ ! -s "$work/port" ] || break
+  sleep 0.1
+done
+[ -s "$work/port" ] || { cat "$work/server.log"; fail "the archive's server did not start"; }
+url=http://127.0.0.1:$(<"$work/port")
+/usr/bin/python3 -B "$here/lib/snapshot-archive.py" "$publisher_root" "$work/archive" "$url" >"$home/gzpeek-snapshot.list"
+
+# What a downloader has, and the sources it came with.
+listed=$(sed 's/^[0-9a-f]\{64\}  //' "$dist/SHA256SUMS")
+mapfile -t files <<<"$listed"
+mkdir -p "$home/Downloads/gzpeek"
+(cd "$dist" && cp SHA256SUMS SHA256SUMS.sig gzpeek-release-key.gpg "${files[@]}" "$home/Downloads/gzpeek/")
+version=$(dpkg-parsechangelog -l "$top/packaging/changelog" -S Version)
+tarball=gzpeek-$version.tar.gz
+[ -f "$dist/$tarball" ] || fail "$dist holds no $tarball"
+mkdir "$work/src"
+tar -xzf "$dist/$tarball" -C "$work/src"
+src=$work/src/${tarball%.tar.gz}
+
+# Eight days on, as libfaketime sets it for every program of the recipe: past the
+# Valid-Until of bookworm-security's Release, or this checks nothing.
+faked=(LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME=+8d FAKETIME_DISABLE_SHM=1)
+[ -r "${faked[0]#LD_PRELOAD=}" ] || fail "no libfaketime (package libfaketime) to set the clock on with"
+security=$(find "$work/archive/archive/debian-security" -path '*/dists/bookworm-security/InRelease')
+valid_until=$(sed -n 's/^Valid-Until: //p' "$security")
+[ -n "$valid_until" ] || fail "bookworm-security's Release has no Valid-Until"
+valid_until=$(date -u -d "$valid_until" +%s)
+faked_now=$(env "${faked[@]}" date +%s)
+[ "$faked_now" -gt "$valid_until" ] || fail "the recipe's clock ($faked_now) is not past Valid-Until ($valid_until)"
+
+# The recipe, in a shell of the rebuilder's own; it runs as root here, where its sudo
+# has nothing to add.
+mkdir "$work/bin"
+printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/sudo"
+chmod +x "$work/bin/sudo"
+{
+  printf 'cd %q\n' "$src"
+  recipe "$top/RELEASING.md" snapshot-rebuild
+} >"$work/shell.sh"
+echo "snapshot rebuild: RELEASING.md's recipe snapshot-rebuild, with $url as the snapshot archive, eight days on"
+env -i HOME="$home" PATH="$work/bin:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin" TERM=dumb \
+  "${faked[@]}" bash -e -o pipefail "$work/shell.sh" </dev/null >"$work/shell.log" 2>&1 ||
+  { tail -n 40 "$work/shell.log" >&2; fail "the recipe stopped (above)"; }
+grep -E '^buildinfo: ' "$work/shell.log" || { cat "$work/shell.log" >&2; fail "the recipe held no record to its root"; }
+grep -c ': OK$' "$work/shell.log" | sed 's/^/snapshot rebuild: sha256sum -c: OK for /; s/$/ files/'
+
+snapshot_root=$(GZPEEK_RELEASE_SOURCES=$home/gzpeek-snapshot.list "$top/packaging/release-root.sh")
+[ "$snapshot_root" != "$publisher_root" ] || fail "the snapshot's root is the publisher's"
+[ -f "$publisher_root/.gzpeek-recipe" ] || fail "making the snapshot's root removed the publisher's"
+grep -qF '[check-valid-until=no]' "$snapshot_root/etc/apt/sources.list" ||
+  fail "the snapshot's root was not given check-valid-until=no"
+for file in "${files[@]}" SHA256SUMS SHA256SUMS.sig gzpeek-release-key.gpg; do
+  cmp "$dist/$file" "$src/dist/$file" || fail "$file differs between the release and its rebuild from the snapshot"
+done
+echo "snapshot rebuild: ${#files[@]} files and the signatures, byte for byte, from a root of the snapshot, beside the publisher's"
+
+# mute LIST: the lookup of LIST's root with the archive mute, as $work/mute-LIST.*.
+mute() {
+  local status=0 started=$SECONDS
+  GZPEEK_RELEASE_SOURCES=$work/$1 "$top/packaging/release-root.sh" >"$work/$1.out" 2>"$work/$1.err" || status=$?
+  echo "$status $((SECONDS - started))" >"$work/$1.ended"
+}
+sed 's,/[0-9]\{8\}T[0-9]\{6\}Z/,/20991231T000000Z/,' "$home/gzpeek-snapshot.list" >"$work/unmade.list"
+cp "$home/gzpeek-snapshot.list" "$work/made.list"
+touch "$work/mute"
+mute made.list &
+made=$!
+mute unmade.list &
+wait "$made" "$!"
+read -r status took <"$work/made.list.ended"
+first=$(head -n 1 "$work/made.list")
+first=${first#* }
+first=${first#* }
+first=${first%% *}
+first=${first%/}
+if [ "$status" -ne 0 ] || [ "$(<"$work/made.list.out")" != "$snapshot_root" ] || [ "$took" -ge 40 ] ||
+  ! grep -qF "gzpeek: the archive at $first did not answer within 30 s" "$work/made.list.err"; then
+  cat "$work/made.list.err"
+  fail "with its archive mute, the lookup of the snapshot's root ended with $status after $took s"
+fi
+read -r status took <"$work/unmade.list.ended"
+if [ "$status" -eq 0 ] || [ "$took" -ge 40 ] ||
+  ! grep -qF "did not answer within 30 s (GZPEEK_ARCHIVE_TIMEOUT), and no release root is made from it yet" "$work/unmade.list.err"; then
+  cat "$work/unmade.list.err"
+  fail "with an archive that is mute and no root made from it, the lookup ended with $status after $took s"
+fi
+echo "snapshot rebuild: a mute archive, named, gives the root made from it, or stops where there is none, within 40 s"

@@ -98,7 +98,8 @@ one_release() {
   key_base=$(printf '%s\n' "$release" "$archive" "$security" bare --no-install-recommends "${build_packages[*]}" |
     sha256sum | cut -c1-16)
   key_full=$(printf '%s\n' "$key_base" "${test_packages[*]}" | sha256sum | cut -c1-16)
-  if ! wget -q --spider "${archive%/}/dists/$release/InRelease"; then
+  # Bounded as the release root's look at the archive is: a mute archive is no hang.
+  if ! wget -q --timeout=30 --tries=1 --spider "${archive%/}/dists/$release/InRelease"; then
     say "the archive at $archive no longer serves $release: its root is not made"
     echo "VERSIONS $release: not served by the archive"
     return 0

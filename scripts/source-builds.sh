@@ -98,11 +98,17 @@ one_release() {
   key_base=$(printf '%s\n' "$release" "$archive" "$security" bare --no-install-recommends "${build_packages[*]}" |
     sha256sum | cut -c1-16)
   key_full=$(printf '%s\n' "$key_base" "${test_packages[*]}" | sha256sum | cut -c1-16)
-  # Bounded as the release root's look at the archive is: a mute archive is no hang.
-  if ! wget -q --timeout=30 --tries=1 --spider "${archive%/}/dists/$release/InRelease"; then
+  # Bounded as the release root's look at the archive is: a mute archive is no hang,
+  # and no archive that has dropped the release either (wget's 8: the server said no).
+  local served=0
+  wget -q --timeout=30 --tries=1 --spider "${archive%/}/dists/$release/InRelease" || served=$?
+  if [ "$served" -eq 8 ]; then
     say "the archive at $archive no longer serves $release: its root is not made"
     echo "VERSIONS $release: not served by the archive"
     return 0
+  elif [ "$served" -ne 0 ]; then
+    say "the archive at $archive did not answer within 30 s, or cannot be reached (wget's status $served)" >&2
+    return 1
   fi
   (
     flock 9

@@ -15,7 +15,7 @@
 # release time-stamped by a local authority, with a certificate that has expired
 # since, and rebuilds it without keys; (8) runs RELEASING.md's key recipes as written,
 # in an empty environment, and signs a release a day after its time stamp with what
-# they make (checks/publisher_test.sh), then rebuilds that release by RELEASING's
+# they make (checks/publisher_test.sh); (9) rebuilds the first release by RELEASING's
 # recipe from a snapshot of the archive laid out offline, past its Valid-Until
 # (checks/snapshot_rebuild_test.sh). Each says how long it took. Both releases are
 # signed with keys the test makes: OpenPGP (checks/signature_test.sh) and Authenticode
@@ -741,8 +741,7 @@ apt_chain() {
   checks/selftests/apt_selftest.sh "$first/dist/apt" "$later/dist/apt" "$scratch/other-dist/apt" "$scratch/warned-dist/apt"
 }
 
-# A publisher's calendar: RELEASING's key recipes, a day after the release's time stamp,
-# and a rebuilder's, from a snapshot of the archive that the release root came from.
+# A publisher's calendar: RELEASING's key recipes, a day after the release's time stamp.
 publisher_chain() {
   local copy=$scratch/publisher/gzpeek
   mkdir -p "$copy"
@@ -752,7 +751,12 @@ publisher_chain() {
   now=$(date +%s)
   echo $((now - 90000)) >"$copy/SOURCE_DATE_EPOCH"
   checks/publisher_test.sh "$copy" "$scratch/publisher/home"
-  checks/snapshot_rebuild_test.sh "$release_root" "$copy/dist" "$scratch/publisher/rebuilder"
+}
+
+# A rebuilder's: the first release, from a snapshot of the archive that its root came
+# from.
+snapshot_chain() {
+  checks/snapshot_rebuild_test.sh "$release_root" "$first/dist" "$scratch/rebuilder"
 }
 
 packager_chain() {
@@ -770,4 +774,4 @@ timed() {
 }
 # A command of its own, so that set -e reaches every step of every chain; a chain that
 # fails is named, and fails the test.
-at_once timed publisher_chain reprotest_chain second_chain artifact_checks signing_step_checks stamped_chain linux_tarball_checks packager_chain planted_chain apt_chain
+at_once timed snapshot_chain publisher_chain reprotest_chain second_chain artifact_checks signing_step_checks stamped_chain linux_tarball_checks packager_chain planted_chain apt_chain

@@ -9,9 +9,11 @@
 # tarball, in an empty environment, with a clock eight days on, past the Valid-Until
 # of bookworm-security's Release. The rebuild must give every file of the release byte
 # for byte, its record must hold to the root it was made in, and the publisher's root
-# must still be there. Then the archive falls mute: the release root's lookup goes on
-# in the root made from it, or stops where there is none, within 40 s either way,
-# naming the archive's address.
+# must still be there. A mute archive (a second server, which takes each connection
+# and never answers): the release root's lookup stops where no root is made from it,
+# within the default bound (30 s) and 40 s, naming the archive's address; and once the
+# snapshot's own archive falls mute, the lookup goes on in the root made from it, said
+# so (there with a bound of 5 s, which the other case has shown to hold).
 #
 #   snapshot_rebuild_test.sh PUBLISHER_ROOT DIST HOME
 set -eu -o pipefail
@@ -22,10 +24,10 @@ publisher_root=$1 dist=$(cd "$2" && pwd) home=$3
 mkdir -p "$home"
 home=$(cd "$home" && pwd)
 work=$(mktemp -d)
-server=''
+servers=()
 snapshot_root=''
 cleanup() {
-  [ -z "$server" ] || kill "$server" 2>/dev/null || true
+  [ ${#servers[@]} -eq 0 ] || kill "${servers[@]}" 2>/dev/null || true
   if [ -n "$snapshot_root" ] && [ "$snapshot_root" != "$publisher_root" ]; then
     rm -rf "$snapshot_root" "$snapshot_root.lock" "$snapshot_root.log"
   fi
@@ -39,15 +41,41 @@ fail() {
 [ -f "$publisher_root/.gzpeek-recipe" ] || fail "$publisher_root is no release root"
 
 mkdir "$work/archive"
-python3 "$here/lib/archive-server.py" "$work/archive" "$work/port" "$work/mute" >"$work/server.log" 2>&1 &
-server=$!
-for _ in $(seq 50); do
-  [ ! -s "$work/port" ] || break
-  sleep 0.1
-done
-[ -s "$work/port" ] || { cat "$work/server.log"; fail "the archive's server did not start"; }
-url=http://127.0.0.1:$(<"$work/port")
-/usr/bin/python3 -B "$here/lib/snapshot-archive.py" "$publisher_root" "$work/archive" "$url" >"$home/gzpeek-snapshot.list"
+# serve NAME MUTE: the archive served as NAME, mute while the file MUTE exists; sets url.
+serve() {
+  python3 "$here/lib/archive-server.py" "$work/archive" "$work/$1.port" "$2" >"$work/$1.log" 2>&1 &
+  servers+=("$!")
+  for _ in $(seq 50); do
+    [ ! -s "$work/$1.port" ] || break
+    sleep 0.1
+  done
+  [ -s "$work/$1.port" ] || { cat "$work/$1.log"; fail "the archive's server $1 did not start"; }
+  url=http://127.0.0.1:$(<"$work/$1.port")
+}
+touch "$work/always-mute"
+serve mute "$work/always-mute"
+/usr/bin/python3 -B "$here/lib/snapshot-archive.py" "$publisher_root" "$work/archive" "$url" >"$work/mute.list"
+mute_url=$url
+serve snapshot "$work/mute"
+sed "s,$mute_url/,$url/," "$work/mute.list" >"$home/gzpeek-snapshot.list"
+
+# mute LIST [ENV...]: the lookup of LIST's root, its archive mute, in $work/LIST.*.
+mute() {
+  local status=0 started=$SECONDS
+  env GZPEEK_RELEASE_SOURCES="$work/$1" "${@:2}" "$top/packaging/release-root.sh" >"$work/$1.out" 2>"$work/$1.err" ||
+    status=$?
+  echo "$status $((SECONDS - started))" >"$work/$1.ended"
+}
+# address LIST: the address of LIST's first suite.
+address() {
+  local first
+  first=$(head -n 1 "$work/$1")
+  first=${first% * *}
+  first=${first##* }
+  echo "${first%/}"
+}
+mute mute.list &
+unmade=$!
 
 # What a downloader has, and the sources it came with.
 listed=$(sed 's/^[0-9a-f]\{64\}  //' "$dist/SHA256SUMS")
@@ -98,34 +126,22 @@ for file in "${files[@]}" SHA256SUMS SHA256SUMS.sig gzpeek-release-key.gpg; do
 done
 echo "snapshot rebuild: ${#files[@]} files and the signatures, byte for byte, from a root of the snapshot, beside the publisher's"
 
-# mute LIST: the lookup of LIST's root with the archive mute, as $work/mute-LIST.*.
-mute() {
-  local status=0 started=$SECONDS
-  GZPEEK_RELEASE_SOURCES=$work/$1 "$top/packaging/release-root.sh" >"$work/$1.out" 2>"$work/$1.err" || status=$?
-  echo "$status $((SECONDS - started))" >"$work/$1.ended"
-}
-sed 's,/[0-9]\{8\}T[0-9]\{6\}Z/,/20991231T000000Z/,' "$home/gzpeek-snapshot.list" >"$work/unmade.list"
 cp "$home/gzpeek-snapshot.list" "$work/made.list"
 touch "$work/mute"
-mute made.list &
-made=$!
-mute unmade.list &
-wait "$made" "$!"
+mute made.list GZPEEK_ARCHIVE_TIMEOUT=5
 read -r status took <"$work/made.list.ended"
-first=$(head -n 1 "$work/made.list")
-first=${first#* }
-first=${first#* }
-first=${first%% *}
-first=${first%/}
+said=$(address made.list)
 if [ "$status" -ne 0 ] || [ "$(<"$work/made.list.out")" != "$snapshot_root" ] || [ "$took" -ge 40 ] ||
-  ! grep -qF "gzpeek: the archive at $first did not answer within 30 s" "$work/made.list.err"; then
+  ! grep -qF "gzpeek: the archive at $said did not answer within 5 s (GZPEEK_ARCHIVE_TIMEOUT), so whether it moved is not known: building in the root made from it on " "$work/made.list.err"; then
   cat "$work/made.list.err"
   fail "with its archive mute, the lookup of the snapshot's root ended with $status after $took s"
 fi
-read -r status took <"$work/unmade.list.ended"
+wait "$unmade"
+read -r status took <"$work/mute.list.ended"
+said=$(address mute.list)
 if [ "$status" -eq 0 ] || [ "$took" -ge 40 ] ||
-  ! grep -qF "did not answer within 30 s (GZPEEK_ARCHIVE_TIMEOUT), and no release root is made from it yet" "$work/unmade.list.err"; then
-  cat "$work/unmade.list.err"
+  ! grep -qF "gzpeek: the archive at $said did not answer within 30 s (GZPEEK_ARCHIVE_TIMEOUT), and no release root is made from it yet" "$work/mute.list.err"; then
+  cat "$work/mute.list.err"
   fail "with an archive that is mute and no root made from it, the lookup ended with $status after $took s"
 fi
-echo "snapshot rebuild: a mute archive, named, gives the root made from it, or stops where there is none, within 40 s"
+echo "snapshot rebuild: a mute archive, named, stops the lookup within 30 s where no root is made from it, and gives the root made from it where there is one"

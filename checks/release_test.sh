@@ -15,9 +15,9 @@
 # release time-stamped by a local authority, with a certificate that has expired
 # since, and rebuilds it without keys; (8) runs RELEASING.md's key recipes as written,
 # in an empty environment, and signs a release a day after its time stamp with what
-# they make (checks/publisher_test.sh); (9) rebuilds the first release by RELEASING's
-# recipe from a snapshot of the archive laid out offline, past its Valid-Until
-# (checks/snapshot_rebuild_test.sh). Each says how long it took. Both releases are
+# they make (checks/publisher_test.sh). The time-stamped release is rebuilt by
+# RELEASING's recipe, from a snapshot of the archive laid out offline, past its
+# Valid-Until (checks/snapshot_rebuild_test.sh). Each says how long it took. Both releases are
 # signed with keys the test makes: OpenPGP (checks/signature_test.sh) and Authenticode
 # (checks/authenticode_test.sh), the second's code-signing key on a SoftHSM2 token,
 # and must be the same bytes. reprotest's rebuild has no keys: it attaches the first
@@ -634,10 +634,10 @@ stamped_chain() {
   [ "$now" -gt "$ended" ] || fail "the stamped certificate has not expired yet: the clock is before $not_after"
   checks/authenticode_test.sh "$pki/ca.pem" "$stamped/dist" --expired
   mv "$stamped/dist" "$signed"
-  (cd "$stamped" && env -u GZPEEK_GPG_KEY -u GNUPGHOME -u GZPEEK_AUTHENTICODE_CERT -u GZPEEK_AUTHENTICODE_KEY \
-    -u GZPEEK_TIMESTAMP_URL GZPEEK_SIGNATURES_FROM="$signed" packaging/release.sh) >"$scratch/restamped.log" 2>&1 ||
-    { cat "$scratch/restamped.log"; fail "the rebuild of the time-stamped release failed"; }
-  diff -r "$signed" "$stamped/dist" || fail "the rebuild of the time-stamped release is not it"
+  # Rebuilt without keys, as a rebuilder does it: by RELEASING's recipe, from a
+  # snapshot of the archive that the release root came from, its time-stamped
+  # signatures attached, every file byte for byte.
+  checks/snapshot_rebuild_test.sh "$release_root" "$signed" "$scratch/rebuilder"
   checks/selftests/authenticode_selftest.sh "$pki/ca.pem" "$first/dist" "$signed" "$timestamp_url" \
     "$pki/publisher.pem" "$pki/publisher.key"
   echo "release test: the rebuild without keys, with the time-stamped signatures attached, is the time-stamped release"
@@ -753,11 +753,6 @@ publisher_chain() {
   checks/publisher_test.sh "$copy" "$scratch/publisher/home"
 }
 
-# A rebuilder's: the first release, from a snapshot of the archive that its root came
-# from.
-snapshot_chain() {
-  checks/snapshot_rebuild_test.sh "$release_root" "$first/dist" "$scratch/rebuilder"
-}
 
 packager_chain() {
   # What a distribution's packager does with the tarball: plain CMake, no preset.
@@ -774,4 +769,4 @@ timed() {
 }
 # A command of its own, so that set -e reaches every step of every chain; a chain that
 # fails is named, and fails the test.
-at_once timed snapshot_chain publisher_chain reprotest_chain second_chain artifact_checks signing_step_checks stamped_chain linux_tarball_checks packager_chain planted_chain apt_chain
+at_once timed stamped_chain publisher_chain reprotest_chain second_chain artifact_checks signing_step_checks linux_tarball_checks packager_chain planted_chain apt_chain

@@ -4,7 +4,8 @@
 # InRelease and index files, Debian's signatures kept, and the .debs it installed) is
 # laid out on 127.0.0.1 as Debian's snapshot archive lays one out, one address a suite
 # (checks/lib/snapshot-archive.py); a downloader's copy of the signed release DIST
-# goes in ~/Downloads/gzpeek of a new home, the addresses in ~/gzpeek-snapshot.list,
+# (SHA256SUMS, the files it lists, and its OpenPGP signature and key where it has
+# them) goes in ~/Downloads/gzpeek of a new home, the addresses in ~/gzpeek-snapshot.list,
 # and RELEASING's recipe snapshot-rebuild runs as written in the unpacked source
 # tarball, in an empty environment, with a clock eight days on, past the Valid-Until
 # of bookworm-security's Release. The rebuild must give every file of the release byte
@@ -80,8 +81,12 @@ unmade=$!
 # What a downloader has, and the sources it came with.
 listed=$(sed 's/^[0-9a-f]\{64\}  //' "$dist/SHA256SUMS")
 mapfile -t files <<<"$listed"
+signatures=()
+for file in SHA256SUMS.sig gzpeek-release-key.gpg; do
+  [ ! -f "$dist/$file" ] || signatures+=("$file")
+done
 mkdir -p "$home/Downloads/gzpeek"
-(cd "$dist" && cp SHA256SUMS SHA256SUMS.sig gzpeek-release-key.gpg "${files[@]}" "$home/Downloads/gzpeek/")
+(cd "$dist" && cp SHA256SUMS ${signatures[@]+"${signatures[@]}"} "${files[@]}" "$home/Downloads/gzpeek/")
 version=$(dpkg-parsechangelog -l "$top/packaging/changelog" -S Version)
 tarball=gzpeek-$version.tar.gz
 [ -f "$dist/$tarball" ] || fail "$dist holds no $tarball"
@@ -121,7 +126,7 @@ snapshot_root=$(GZPEEK_RELEASE_SOURCES=$home/gzpeek-snapshot.list "$top/packagin
 [ -f "$publisher_root/.gzpeek-recipe" ] || fail "making the snapshot's root removed the publisher's"
 grep -qF '[check-valid-until=no]' "$snapshot_root/etc/apt/sources.list" ||
   fail "the snapshot's root was not given check-valid-until=no"
-for file in "${files[@]}" SHA256SUMS SHA256SUMS.sig gzpeek-release-key.gpg; do
+for file in "${files[@]}" SHA256SUMS ${signatures[@]+"${signatures[@]}"}; do
   cmp "$dist/$file" "$src/dist/$file" || fail "$file differs between the release and its rebuild from the snapshot"
 done
 echo "snapshot rebuild: ${#files[@]} files and the signatures, byte for byte, from a root of the snapshot, beside the publisher's"

@@ -47,15 +47,23 @@ def main():
             with tempfile.TemporaryDirectory(dir=folder) as work:
                 with open(os.path.join(work, "query.tsq"), "wb") as out:
                     out.write(query)
-                answer = subprocess.run(
-                    ["faketime", "-f", clock, "openssl", "ts", "-reply",
-                     "-config", config, "-queryfile", "query.tsq",
-                     "-inkey", os.path.join(folder, "tsa.key"),
-                     "-signer", os.path.join(folder, "tsa.pem"),
-                     "-out", "reply.tsr"],
-                    cwd=work, capture_output=True)
+                # Once more where it fails: seen once among requests at once, with
+                # nothing said; the reason goes to the log, and in one line to curl.
+                for _ in range(2):
+                    answer = subprocess.run(
+                        ["faketime", "-f", clock, "openssl", "ts", "-reply",
+                         "-config", config, "-queryfile", "query.tsq",
+                         "-inkey", os.path.join(folder, "tsa.key"),
+                         "-signer", os.path.join(folder, "tsa.pem"),
+                         "-out", "reply.tsr"],
+                        cwd=work, capture_output=True)
+                    if answer.returncode == 0:
+                        break
+                    said = answer.stderr.decode(errors="replace").strip()
+                    sys.stderr.write("openssl ts -reply failed (%d): %s\n"
+                                     % (answer.returncode, said))
                 if answer.returncode != 0:
-                    self.send_error(500, answer.stderr.decode(errors="replace"))
+                    self.send_error(500, " ".join(said.split()) or "openssl ts -reply failed")
                     return
                 with open(os.path.join(work, "reply.tsr"), "rb") as reply:
                     body = reply.read()

@@ -608,7 +608,15 @@ artifact_checks() {
 # them. A rebuild without keys attaches those signatures, time stamps and all, and
 # must give the same bytes.
 stamped_chain() {
-  local stamped=$scratch/stamped signed=$scratch/stamped-signed
+  local stamped=$scratch/stamped signed=$scratch/stamped-signed rebuilt
+  # Rebuilt without keys, as a rebuilder does it: by RELEASING's recipes, from a
+  # snapshot of the archive that the release root came from, its time-stamped
+  # signatures attached, every file byte for byte. Its root is made meanwhile.
+  checks/snapshot_rebuild_test.sh "$release_root" "$signed" "$scratch/rebuilder" &
+  rebuilt=$!
+  # Whatever ends this chain, the rebuild's wait for the release ends with it.
+  # shellcheck disable=SC2064 # the job's number now: the local is gone by then
+  trap "kill $rebuilt 2>/dev/null || true" EXIT
   # Valid from before the release's time stamp until a minute from now: valid when the
   # release checks it and asks its time-stamping server, and expired by the time the
   # release is checked, which its time stamps must outlive.
@@ -634,10 +642,7 @@ stamped_chain() {
   [ "$now" -gt "$ended" ] || fail "the stamped certificate has not expired yet: the clock is before $not_after"
   checks/authenticode_test.sh "$pki/ca.pem" "$stamped/dist" --expired
   mv "$stamped/dist" "$signed"
-  # Rebuilt without keys, as a rebuilder does it: by RELEASING's recipe, from a
-  # snapshot of the archive that the release root came from, its time-stamped
-  # signatures attached, every file byte for byte.
-  checks/snapshot_rebuild_test.sh "$release_root" "$signed" "$scratch/rebuilder"
+  wait "$rebuilt" || fail "the time-stamped release, rebuilt from a snapshot of the archive, is not it (above)"
   checks/selftests/authenticode_selftest.sh "$pki/ca.pem" "$first/dist" "$signed" "$timestamp_url" \
     "$pki/publisher.pem" "$pki/publisher.key"
   echo "release test: the rebuild without keys, with the time-stamped signatures attached, is the time-stamped release"

@@ -6,9 +6,11 @@
 # (checks/lib/snapshot-archive.py); a downloader's copy of the signed release DIST
 # (SHA256SUMS, the files it lists, and its OpenPGP signature and key where it has
 # them) goes in ~/Downloads/gzpeek of a new home, the addresses in ~/gzpeek-snapshot.list,
-# and RELEASING's recipe snapshot-rebuild runs as written in the unpacked source
-# tarball, in an empty environment, with a clock eight days on, past the Valid-Until
-# of bookworm-security's Release. The rebuild must give every file of the release byte
+# and RELEASING's recipes snapshot-root and snapshot-rebuild run as written, in an
+# empty environment, with a clock eight days on, past the Valid-Until of
+# bookworm-security's Release: the first at once, the two together in the unpacked
+# source tarball once DIST is there (its SHA256SUMS; the caller may still be making
+# it, for up to 15 minutes), the root then made already. The rebuild must give every file of the release byte
 # for byte, its record must hold to the root it was made in, and the publisher's root
 # must still be there. A mute archive (a second server, which takes each connection
 # and never answers): the release root's lookup stops where no root is made from it,
@@ -21,7 +23,7 @@ set -eu -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
 . "$here/lib/recipes.sh"
-publisher_root=$1 dist=$(cd "$2" && pwd) home=$3
+publisher_root=$1 dist=$2 home=$3
 mkdir -p "$home"
 home=$(cd "$home" && pwd)
 work=$(mktemp -d)
@@ -35,6 +37,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM  # its caller gave up: the cleanup still runs
 fail() {
   echo "snapshot rebuild: $*" >&2
   exit 1
@@ -78,7 +81,43 @@ address() {
 mute mute.list &
 unmade=$!
 
-# What a downloader has, and the sources it came with.
+# Eight days on, as libfaketime sets it for every program of the recipe: past the
+# Valid-Until of bookworm-security's Release, or this checks nothing.
+faked=(LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME=+8d FAKETIME_DISABLE_SHM=1)
+[ -r "${faked[0]#LD_PRELOAD=}" ] || fail "no libfaketime (package libfaketime) to set the clock on with"
+security=$(find "$work/archive/archive/debian-security" -path '*/dists/bookworm-security/InRelease')
+valid_until=$(sed -n 's/^Valid-Until: //p' "$security")
+[ -n "$valid_until" ] || fail "bookworm-security's Release has no Valid-Until"
+valid_until=$(date -u -d "$valid_until" +%s)
+faked_now=$(env "${faked[@]}" date +%s)
+[ "$faked_now" -gt "$valid_until" ] || fail "the recipe's clock ($faked_now) is not past Valid-Until ($valid_until)"
+
+# The recipes, in a shell of the rebuilder's own; it runs as root here, where their
+# sudo has nothing to add.
+mkdir "$work/bin"
+printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/sudo"
+chmod +x "$work/bin/sudo"
+# rebuilder NAME SCRIPT: SCRIPT run so, its output in $work/NAME.log.
+rebuilder() {
+  env -i HOME="$home" PATH="$work/bin:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin" TERM=dumb \
+    "${faked[@]}" bash -e -o pipefail "$2" </dev/null >"$work/$1.log" 2>&1 ||
+    { tail -n 40 "$work/$1.log" >&2; fail "RELEASING.md's $1 recipes stopped (above)"; }
+}
+{
+  printf 'cd %q\n' "$top"
+  recipe "$top/RELEASING.md" snapshot-root
+} >"$work/root.sh"
+echo "snapshot rebuild: RELEASING.md's recipe snapshot-root, with $url as the snapshot archive, eight days on"
+rebuilder root "$work/root.sh"
+snapshot_root=$(GZPEEK_RELEASE_SOURCES=$home/gzpeek-snapshot.list "$top/packaging/release-root.sh")
+
+# What a downloader has, once the caller has made it.
+for _ in $(seq 900); do
+  [ ! -f "$dist/SHA256SUMS" ] || break
+  sleep 1
+done
+[ -f "$dist/SHA256SUMS" ] || fail "$dist holds no release after 15 minutes"
+dist=$(cd "$dist" && pwd)
 listed=$(sed 's/^[0-9a-f]\{64\}  //' "$dist/SHA256SUMS")
 mapfile -t files <<<"$listed"
 signatures=()
@@ -93,35 +132,16 @@ tarball=gzpeek-$version.tar.gz
 mkdir "$work/src"
 tar -xzf "$dist/$tarball" -C "$work/src"
 src=$work/src/${tarball%.tar.gz}
-
-# Eight days on, as libfaketime sets it for every program of the recipe: past the
-# Valid-Until of bookworm-security's Release, or this checks nothing.
-faked=(LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME=+8d FAKETIME_DISABLE_SHM=1)
-[ -r "${faked[0]#LD_PRELOAD=}" ] || fail "no libfaketime (package libfaketime) to set the clock on with"
-security=$(find "$work/archive/archive/debian-security" -path '*/dists/bookworm-security/InRelease')
-valid_until=$(sed -n 's/^Valid-Until: //p' "$security")
-[ -n "$valid_until" ] || fail "bookworm-security's Release has no Valid-Until"
-valid_until=$(date -u -d "$valid_until" +%s)
-faked_now=$(env "${faked[@]}" date +%s)
-[ "$faked_now" -gt "$valid_until" ] || fail "the recipe's clock ($faked_now) is not past Valid-Until ($valid_until)"
-
-# The recipe, in a shell of the rebuilder's own; it runs as root here, where its sudo
-# has nothing to add.
-mkdir "$work/bin"
-printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/sudo"
-chmod +x "$work/bin/sudo"
 {
+  recipe "$top/RELEASING.md" snapshot-root
   printf 'cd %q\n' "$src"
   recipe "$top/RELEASING.md" snapshot-rebuild
 } >"$work/shell.sh"
-echo "snapshot rebuild: RELEASING.md's recipe snapshot-rebuild, with $url as the snapshot archive, eight days on"
-env -i HOME="$home" PATH="$work/bin:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin" TERM=dumb \
-  "${faked[@]}" bash -e -o pipefail "$work/shell.sh" </dev/null >"$work/shell.log" 2>&1 ||
-  { tail -n 40 "$work/shell.log" >&2; fail "the recipe stopped (above)"; }
+echo "snapshot rebuild: RELEASING.md's recipes snapshot-root and snapshot-rebuild, in $tarball"
+rebuilder shell "$work/shell.sh"
 grep -E '^buildinfo: ' "$work/shell.log" || { cat "$work/shell.log" >&2; fail "the recipe held no record to its root"; }
 grep -c ': OK$' "$work/shell.log" | sed 's/^/snapshot rebuild: sha256sum -c: OK for /; s/$/ files/'
 
-snapshot_root=$(GZPEEK_RELEASE_SOURCES=$home/gzpeek-snapshot.list "$top/packaging/release-root.sh")
 [ "$snapshot_root" != "$publisher_root" ] || fail "the snapshot's root is the publisher's"
 [ -f "$publisher_root/.gzpeek-recipe" ] || fail "making the snapshot's root removed the publisher's"
 grep -qF '[check-valid-until=no]' "$snapshot_root/etc/apt/sources.list" ||

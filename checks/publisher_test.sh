@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A release on a publisher's calendar, by RELEASING.md's own recipes: their blocks run
 # as written, one after the other as in one fresh shell, in an empty environment
-# (env -i) with a new home: the OpenPGP key, its passphrase preset after the agent has
+# (env -i; GZPEEK_ROOTS_CACHE alone passes, a setting of the machine's) with a new
+# home: the OpenPGP key, its passphrase preset after the agent has
 # forgotten it (a later day), the SoftHSM2 token and its key, the certificate request
 # and the trial CA's certificate, the listings, and the release in SOURCES, signed with
 # them. The keys are made now, at least a day after the release's time stamp
@@ -48,6 +49,7 @@ now=$(date +%s)
 passphrase=publisher-$RANDOM$RANDOM
 printf '%s\n%s\n' "$passphrase" "$passphrase" >"$work/answers"
 env -i HOME="$home" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
+  ${GZPEEK_ROOTS_CACHE:+"GZPEEK_ROOTS_CACHE=$GZPEEK_ROOTS_CACHE"} \
   bash -e -o pipefail "$work/shell.sh" <"$work/answers" >"$work/shell.log" 2>&1 ||
   { tail -n 40 "$work/shell.log" >&2; fail "RELEASING.md's recipes, run as written, stopped (above)"; }
 ! grep -qF "$passphrase" "$work/shell.log" || fail "the passphrase is in the recipes' output"

@@ -7,7 +7,7 @@
 # (SHA256SUMS, the files it lists, and its OpenPGP signature and key where it has
 # them) goes in ~/Downloads/gzpeek of a new home, the addresses in ~/gzpeek-snapshot.list,
 # and RELEASING's recipes snapshot-root and snapshot-rebuild run as written, in an
-# empty environment, with a clock eight days on, past the Valid-Until of
+# empty environment (GZPEEK_ROOTS_CACHE alone passes, a setting of the machine's), with a clock eight days on, past the Valid-Until of
 # bookworm-security's Release: the first at once, the two together in the unpacked
 # source tarball once DIST is there (its SHA256SUMS; the caller may still be making
 # it, for up to 15 minutes), the root then made already. The rebuild must give every file of the release byte
@@ -100,6 +100,7 @@ chmod +x "$work/bin/sudo"
 # rebuilder NAME SCRIPT: SCRIPT run so, its output in $work/NAME.log.
 rebuilder() {
   env -i HOME="$home" PATH="$work/bin:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin" TERM=dumb \
+    ${GZPEEK_ROOTS_CACHE:+"GZPEEK_ROOTS_CACHE=$GZPEEK_ROOTS_CACHE"} \
     "${faked[@]}" bash -e -o pipefail "$2" </dev/null >"$work/$1.log" 2>&1 ||
     { tail -n 40 "$work/$1.log" >&2; fail "RELEASING.md's $1 recipes stopped (above)"; }
 }

@@ -9,6 +9,7 @@ schema's SPDX enumeration; a time that is not RFC 3339's date-time fails too.
 Prints one line per document; exits 1 if any is not valid, or if none is given.
 """
 
+import gzip
 import hashlib
 import json
 import re
@@ -28,12 +29,13 @@ DATE_TIME = re.compile(
 
 
 def read_schema(name):
-    """The schema file NAME, once its digest is the one SHA256SUMS records."""
+    """The schema file NAME, kept as NAME.gz, once its digest is the one SHA256SUMS
+    records (of the file itself, as the npm package holds it)."""
     recorded = {}
     for line in (SCHEMAS / "SHA256SUMS").read_text().splitlines():
         digest, file = line.split(maxsplit=1)
         recorded[file] = digest
-    data = (SCHEMAS / name).read_bytes()
+    data = gzip.decompress((SCHEMAS / (name + ".gz")).read_bytes())
     if hashlib.sha256(data).hexdigest() != recorded.get(name):
         sys.exit(f"validate.py: schema/{name} is not the file that schema/SHA256SUMS records")
     return json.loads(data)

@@ -34,7 +34,10 @@ expect_fail "no document" "usage: validate.py" "${validate[@]}"
 
 # The schema as schema/SHA256SUMS records it, or no check at all.
 cp -R "$here/../sbom" "$work/sbom"
-printf ' ' >>"$work/sbom/schema/spdx.SNAPSHOT.schema.json"
+spdx=$work/sbom/schema/spdx.SNAPSHOT.schema.json
+gzip -d "$spdx.gz"
+printf ' ' >>"$spdx"
+gzip -9n "$spdx"
 expect_fail "a schema file changed" "schema/spdx.SNAPSHOT.schema.json is not the file that schema/SHA256SUMS records" \
   /usr/bin/python3 -B "$work/sbom/validate.py" "$right"
 selftest_done "the SBOM schema check"
